@@ -1,0 +1,2 @@
+import "./vendor-Xy_z-123.js";
+console.log("fixture main");

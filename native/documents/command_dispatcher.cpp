@@ -1,0 +1,111 @@
+#include "documents/command_dispatcher.h"
+
+#include <string_view>
+
+#include "documents/folder_commands.h"
+#include "documents/image_file_commands.h"
+#include "documents/text_file_commands.h"
+
+namespace penrill::documents {
+
+namespace {
+
+using shell::CommandCall;
+using shell::json_escape_string;
+using shell::json_string_array;
+using shell::take_string_arg;
+
+enum class Command { ReadText, WriteText, ReadImage, ListFiles, CreateFile, DeleteFile, None };
+
+// The length picks the candidates and the bytes decide, case significant.
+Command recognise(std::string_view name) {
+    switch (name.size()) {
+    case 14:
+        if (name == "read_text_file") return Command::ReadText;
+        break;
+    case 15:
+        if (name == "write_text_file") return Command::WriteText;
+        break;
+    case 19:
+        if (name == "read_image_data_url") return Command::ReadImage;
+        if (name == "list_markdown_files") return Command::ListFiles;
+        break;
+    case 20:
+        if (name == "create_markdown_file") return Command::CreateFile;
+        if (name == "delete_markdown_file") return Command::DeleteFile;
+        break;
+    default:
+        break;
+    }
+    return Command::None;
+}
+
+Result<std::string> as_json_text(Result<std::string> text) {
+    if (!text) return text;
+    return json_escape_string(text.value());
+}
+
+Result<std::string> as_json_null(const Result<Done>& done) {
+    if (!done) return done.error();
+    return std::string("null");
+}
+
+// Reads the arguments in table order; the first that cannot be read is the answer.
+Result<std::string> run(Command command, const CommandCall& call) {
+    const std::string_view name = call.name;
+    switch (command) {
+    case Command::ReadText: {
+        auto path = take_string_arg(name, "path", call);
+        if (!path) return path;
+        return as_json_text(read_text_file(path.value()));
+    }
+    case Command::WriteText: {
+        auto path = take_string_arg(name, "path", call);
+        if (!path) return path;
+        auto contents = take_string_arg(name, "contents", call);
+        if (!contents) return contents;
+        return as_json_null(write_text_file(path.value(), contents.value()));
+    }
+    case Command::ReadImage: {
+        auto path = take_string_arg(name, "path", call);
+        if (!path) return path;
+        return as_json_text(read_image_data_url(path.value()));
+    }
+    case Command::ListFiles: {
+        auto root = take_string_arg(name, "root", call);
+        if (!root) return root;
+        auto files = list_markdown_files(root.value());
+        if (!files) return files.error();
+        return json_string_array(files.value());
+    }
+    case Command::CreateFile: {
+        auto root = take_string_arg(name, "root", call);
+        if (!root) return root;
+        auto relative = take_string_arg(name, "relative", call);
+        if (!relative) return relative;
+        return as_json_text(create_markdown_file(root.value(), relative.value()));
+    }
+    case Command::DeleteFile: {
+        auto root = take_string_arg(name, "root", call);
+        if (!root) return root;
+        auto relative = take_string_arg(name, "relative", call);
+        if (!relative) return relative;
+        return as_json_null(delete_markdown_file(root.value(), relative.value()));
+    }
+    case Command::None:
+        break;
+    }
+    return CommandError{"Command " + call.name + " not found"};
+}
+
+}  // namespace
+
+bool dispatch_command(shell::CommandCall call) {
+    const Command command = recognise(call.name);
+    // Dropping the call unanswered lets its reply report the unknown name.
+    if (command == Command::None) return false;
+    shell::resolve_invoke(call.reply, run(command, call));
+    return true;
+}
+
+}  // namespace penrill::documents

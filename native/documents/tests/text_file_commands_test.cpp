@@ -1,0 +1,207 @@
+#include "documents/text_file_commands.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "temp_folder.h"
+
+namespace penrill::documents {
+namespace {
+
+using testing::file_bytes;
+using testing::put_file;
+using testing::sparse_file;
+using testing::TempFolder;
+
+std::string error_of(const Result<std::string>& r) { return r ? "<ok>" : r.error().text; }
+std::string error_of(const Result<Done>& r) { return r ? "<ok>" : r.error().text; }
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CheckTextFileName, AcceptsTheFourEndingsInAnyCaseOnTheWholePath) {
+    for (const char* ok : {"/x/a.md", "/x/A.MD", "b.Markdown", "n.TXT", "m.mDx", ".md", "/dir.txt/f.md"}) {
+        EXPECT_FALSE(check_text_file_name(ok)) << ok;
+    }
+    for (const char* bad : {"", "md", "/x/a.mdown", "/x/a.md.bak", "/x/a.md ", "/x/a.png", "/x/a.m"}) {
+        auto error = check_text_file_name(bad);
+        ASSERT_TRUE(error) << bad;
+        EXPECT_EQ(error->text, "Penrill opens and saves markdown and text files.");
+    }
+}
+
+TEST(ReadTextFile, AnswersTextOrTheRightFailure) {
+    TempFolder dir;
+    put_file(dir / "empty.md", "");
+    put_file(dir / "note.MD", "# Title\nünïcødé ✓\n");
+    put_file(dir / "latin1.txt", "caf\xe9\n");
+    put_file(dir / "nul.md", std::string("a\0b", 3));
+    put_file(dir / "both.md", std::string("\xff\0", 2));
+    std::filesystem::create_directory(dir / "folder.md");
+    std::filesystem::create_symlink(dir / "note.MD", dir / "link.md");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.md");
+
+    struct Case {
+        std::string path;
+        std::string text;   // expected text when ok
+        std::string error;  // expected error, empty when ok
+    };
+    const std::vector<Case> cases = {
+        {dir / "empty.md", "", ""},
+        {dir / "note.MD", "# Title\nünïcødé ✓\n", ""},
+        {dir / "link.md", "# Title\nünïcødé ✓\n", ""},
+        {dir / "latin1.txt", "", "stream did not contain valid UTF-8"},
+        {dir / "nul.md", "", "That file does not look like text."},
+        {dir / "both.md", "", "stream did not contain valid UTF-8"},
+        {dir / "folder.md", "", "That path is not a file."},
+        {dir / "zero.md", "", "That path is not a file."},
+        {dir / "missing.md", "", "No such file or directory (os error 2)"},
+        {dir / "note.MD/x.md", "", "Not a directory (os error 20)"},
+        {std::string(dir / "nu") + std::string("\0l.md", 5), "", "file name contained an unexpected NUL byte"},
+        {dir / "missing.rtf", "", "Penrill opens and saves markdown and text files."},
+        {"ab", "", "Penrill opens and saves markdown and text files."},
+    };
+    for (const auto& c : cases) {
+        auto got = read_text_file(c.path);
+        if (c.error.empty()) {
+            ASSERT_TRUE(got) << c.path << ": " << got.error().text;
+            EXPECT_EQ(got.value(), c.text) << c.path;
+        } else {
+            EXPECT_EQ(error_of(got), c.error) << c.path;
+        }
+    }
+}
+
+TEST(ReadTextFile, LimitIsExactlyEightMebibytes) {
+    TempFolder dir;
+    put_file(dir / "at.md", std::string(kTextLimitBytes, 'a'));
+    auto at = read_text_file(dir / "at.md");
+    ASSERT_TRUE(at) << at.error().text;
+    EXPECT_EQ(at.value().size(), kTextLimitBytes);
+
+    // Sparse zeros: had the file been read, the answer would be the NUL message instead.
+    sparse_file(dir / "over.md", kTextLimitBytes + 1);
+    EXPECT_EQ(error_of(read_text_file(dir / "over.md")), "That file is larger than 8 MB.");
+}
+
+class WriteTextFile : public ::testing::Test {
+protected:
+    void SetUp() override { old_mask_ = ::umask(022); }
+    void TearDown() override { ::umask(old_mask_); }
+    TempFolder dir;
+
+private:
+    mode_t old_mask_ = 0;
+};
+
+TEST_F(WriteTextFile, NewFileGetsContentAndUmaskedModeAndNoTempIsLeft) {
+    const std::string path = dir / "new.md";
+    ASSERT_EQ(error_of(write_text_file(path, "hello\n")), "<ok>");
+    EXPECT_EQ(file_bytes(path), "hello\n");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"new.md"});
+}
+
+TEST_F(WriteTextFile, ReplacesLongerContentAndKeepsPermissionBits) {
+    const std::string path = dir / "old.txt";
+    put_file(path, "a much longer old text that must vanish");
+    ASSERT_EQ(::chmod(path.c_str(), 0751), 0);
+    ASSERT_EQ(error_of(write_text_file(path, std::string("short\0x", 7))), "<ok>");
+    EXPECT_EQ(file_bytes(path), std::string("short\0x", 7));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.txt"});
+}
+
+TEST_F(WriteTextFile, WritesThroughSymbolicLinksIncludingDanglingOnes) {
+    std::filesystem::create_directory(dir / "real");
+    put_file(dir / "real/target.md", "old");
+    std::filesystem::create_symlink("real/target.md", dir / "hop.md");
+    std::filesystem::create_symlink(dir / "hop.md", dir / "link.md");
+    ASSERT_EQ(error_of(write_text_file(dir / "link.md", "new")), "<ok>");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.md"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "hop.md"));
+    EXPECT_EQ(file_bytes(dir / "real/target.md"), "new");
+
+    std::filesystem::create_symlink("real/later.md", dir / "dangling.md");
+    ASSERT_EQ(error_of(write_text_file(dir / "dangling.md", "made")), "<ok>");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.md"));
+    EXPECT_EQ(file_bytes(dir / "real/later.md"), "made");
+
+    std::filesystem::create_symlink("loop.md", dir / "loop.md");
+    EXPECT_EQ(error_of(write_text_file(dir / "loop.md", "x")), "Too many levels of symbolic links (os error 40)");
+}
+
+TEST_F(WriteTextFile, RefusesBeforeTouchingAnything) {
+    put_file(dir / "keep.rtf", "kept");
+    std::filesystem::create_directory(dir / "folder.md");
+    struct Case {
+        std::string path;
+        std::string contents;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {dir / "keep.rtf", "x", "Penrill opens and saves markdown and text files."},
+        {dir / "missing/new.md", "x", "No such file or directory (os error 2)"},
+        {dir / "folder.md", "x", "Is a directory (os error 21)"},
+        {std::string(dir / "a") + std::string("\0.md", 4), "x", "file name contained an unexpected NUL byte"},
+        {dir / "big.md", std::string(kTextLimitBytes + 1, 'a'), "That document is larger than 8 MB."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(write_text_file(c.path, c.contents)), c.error) << c.path;
+    EXPECT_EQ(file_bytes(dir / "keep.rtf"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder.md", "keep.rtf"}));
+}
+
+TEST_F(WriteTextFile, LimitCountsUtf8Bytes) {
+    std::string at;
+    for (int i = 0; i < 4194304; ++i) at += "é";
+    ASSERT_EQ(at.size(), kTextLimitBytes);
+    ASSERT_EQ(error_of(write_text_file(dir / "at.md", at)), "<ok>");
+    EXPECT_EQ(std::filesystem::file_size(dir / "at.md"), kTextLimitBytes);
+    EXPECT_EQ(error_of(write_text_file(dir / "over.md", at + "é")), "That document is larger than 8 MB.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "over.md"));
+}
+
+TEST_F(WriteTextFile, FailedWriteKeepsOldContentAndRemovesTemp) {
+    const std::string path = dir / "doc.md";
+    put_file(path, "precious old text");
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file-size limit makes the write fail part-way, as a full disk would.
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto result = write_text_file(path, std::string(4096, 'n'));
+        std::string text = result ? "<ok>" : result.error().text;
+        (void)!::write(pipe_fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(answer, "File too large (os error 27)");
+    EXPECT_EQ(file_bytes(path), "precious old text");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"});
+}
+
+}  // namespace
+}  // namespace penrill::documents

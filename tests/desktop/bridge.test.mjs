@@ -1,0 +1,65 @@
+// The page bridge in the real window, driven through WebDriver: where the page
+// comes from, what it may call, and that its storage outlives the process.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { makeHome, startSession } from "./lib/desktop.mjs";
+
+test("the page is served from the app's own origin and reaches the shell", async () => {
+  const home = makeHome();
+  const session = await startSession(home);
+  try {
+    assert.equal(await session.title(), "Penrill");
+    assert.match(await session.url(), /^penrill:\/\/localhost\//);
+    const page = await session.eval(`return {
+      desktop: window.__PENRILL_DESKTOP__,
+      flagWritable: Object.getOwnPropertyDescriptor(window, "__PENRILL_DESKTOP__").writable,
+      rootChildren: document.getElementById("root").childElementCount,
+      theme: document.documentElement.dataset.theme,
+      labels: window.__PENRILL_INTERNALS__.metadata,
+    }`);
+    assert.equal(page.desktop, true);
+    assert.equal(page.flagWritable, false);
+    assert.ok(page.rootChildren > 0, "the front end mounted");
+    assert.equal(page.theme, "light");
+    assert.deepEqual(page.labels, { currentWindow: { label: "main" }, currentWebview: { label: "main" } });
+
+    // A granted shell query answers from native code.
+    const title = await session.run(`const done = arguments[arguments.length - 1];
+      window.__PENRILL_INTERNALS__.invoke("plugin:window|title", { label: "main" }).then(done, (e) => done({ error: e }));`);
+    assert.equal(title, "Penrill");
+
+    // A call without the launch's key is refused before anything runs.
+    const forged = await session.run(`const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.penrill.postMessage(JSON.stringify({ key: "0000000000000000000A", cmd: "plugin:window|title", args: { label: "main" } }))
+        .then((text) => done(JSON.parse(text)), (e) => done({ thrown: String(e) }));`);
+    assert.equal(forged.ok, false);
+    assert.equal(forged.error, "The call does not carry this launch's invoke key.");
+
+    // An ungranted shell command and an unknown own command are refused with the shell's texts.
+    const refused = await session.run(`const done = arguments[arguments.length - 1];
+      const api = window.__PENRILL_INTERNALS__;
+      Promise.allSettled([api.invoke("plugin:window|close", { label: "main" }), api.invoke("plugin:nothing|here", {})])
+        .then((r) => done(r.map((x) => x.reason)));`);
+    assert.deepEqual(refused, ["Command plugin:window|close not allowed by ACL", "plugin nothing not found"]);
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
+test("page storage survives a restart with the same data folder", async () => {
+  const home = makeHome();
+  const first = await startSession(home);
+  try {
+    await first.eval(`localStorage.setItem("corvel.measure.v1", "72"); return true;`);
+  } finally {
+    await first.close();
+  }
+  const second = await startSession(home);
+  try {
+    assert.equal(await second.eval(`return localStorage.getItem("corvel.measure.v1");`), "72");
+  } finally {
+    await second.close();
+    home.remove();
+  }
+});

@@ -1,0 +1,146 @@
+// Drives the real editor window under X: launching, finding windows with
+// xdotool, screenshots, and a small WebDriver client for WebKitWebDriver.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import net from "node:net";
+
+const root = resolve(import.meta.dirname, "../../..");
+export const buildDir = process.env.PENRILL_BUILD ?? join(root, "build");
+export const appBinary = join(buildDir, "native/app/penrill");
+export const testHostBinary = join(buildDir, "native/app/penrill-test-host");
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A private home for one run: page storage and caches never touch the user's. */
+export function makeHome() {
+  const dir = mkdtempSync(join(tmpdir(), "penrill-desktop-"));
+  for (const sub of ["data", "cache", "config"]) mkdirSync(join(dir, sub));
+  return {
+    dir,
+    env: { XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache"), XDG_CONFIG_HOME: join(dir, "config") },
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+/** Starts a binary with extra environment; returns the child process. */
+export function launch(binary, env = {}) {
+  const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
+  child.stderrText = "";
+  child.stderr.on("data", (d) => (child.stderrText += d));
+  child.exited = new Promise((r) => child.on("exit", (code, signal) => r({ code, signal })));
+  return child;
+}
+
+export async function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  await Promise.race([child.exited, sleep(3000)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+}
+
+function xdotool(args) {
+  try {
+    return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+  } catch {
+    return "";
+  }
+}
+
+/** Ids of the process's top-level windows named `name` (mapped ones only when `visible`). */
+export function findWindows(pid, name, { visible = false } = {}) {
+  const args = ["search", "--all", "--pid", String(pid)];
+  if (visible) args.push("--onlyvisible");
+  args.push("--name", `^${name}$`);
+  return xdotool(args).split("\n").filter(Boolean);
+}
+
+export async function waitFor(check, timeoutMs, stepMs = 25) {
+  const start = Date.now();
+  for (;;) {
+    const value = await check();
+    if (value) return { value, elapsed: Date.now() - start };
+    if (Date.now() - start > timeoutMs) return { value: null, elapsed: Date.now() - start };
+    await sleep(stepMs);
+  }
+}
+
+export function windowGeometry(id) {
+  const out = xdotool(["getwindowgeometry", "--shell", id]);
+  return Object.fromEntries(out.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
+
+/** Captures a window to PNG and returns its path. */
+export function screenshot(id, path) {
+  execFileSync("import", ["-window", id, path]);
+  return path;
+}
+
+/** The colour of one pixel as "r,g,b". */
+export function pixel(path, x, y) {
+  const text = execFileSync("convert", [path, "-format", `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, "info:"], { encoding: "utf8" });
+  return text.trim();
+}
+
+export function colourCount(path) {
+  return Number(execFileSync("identify", ["-format", "%k", path], { encoding: "utf8" }).trim());
+}
+
+async function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+/** A WebDriver session on the test host, with its own WebKitWebDriver. */
+export async function startSession(home, extraEnv = {}) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, ...home.env, ...extraEnv },
+    stdio: "ignore",
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const ready = await waitFor(async () => {
+    try {
+      return (await fetch(`${base}/status`)).ok;
+    } catch {
+      return false;
+    }
+  }, 10000, 100);
+  if (!ready.value) throw new Error("WebKitWebDriver did not start");
+
+  const call = async (method, path, body) => {
+    const res = await fetch(`${base}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  };
+  const created = await call("POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: testHostBinary, args: ["--automation"] } } },
+  });
+  const id = created.sessionId;
+  return {
+    /** Runs an async script: the last argument is the callback. */
+    run: (script, args = []) => call("POST", `/session/${id}/execute/async`, { script, args }),
+    eval: (script, args = []) => call("POST", `/session/${id}/execute/sync`, { script, args }),
+    title: () => call("GET", `/session/${id}/title`),
+    url: () => call("GET", `/session/${id}/url`),
+    async close() {
+      try {
+        await call("DELETE", `/session/${id}`);
+      } finally {
+        driver.kill("SIGTERM");
+      }
+    },
+  };
+}

@@ -1,0 +1,193 @@
+import { describe, expect, test } from "vitest";
+import {
+  isStoredTab,
+  isTabMode,
+  isThemePreference,
+  loadSession,
+  pageStorage,
+  parseSession,
+  sessionKey,
+  snapshotSession,
+  storeSession,
+  type SessionStorage,
+} from "./session";
+import { createTab, initialEditorState, type EditorState } from "./store";
+
+const tabA = { id: "a", path: "/n/a.md", markdown: "A", savedMarkdown: "A", mode: "rich" };
+const tabB = { id: "b", path: null, markdown: "B", savedMarkdown: "", mode: "source" };
+const tabC = { id: "c", path: "notes.md", markdown: "C", savedMarkdown: "C\u0000", mode: "rich" };
+
+function record(fields: Record<string, unknown>): string {
+  return JSON.stringify({ version: 1, theme: "light", activeIndex: 0, tabs: [tabA], ...fields });
+}
+
+function memoryStorage(initial: Record<string, string> = {}): SessionStorage & { data: Record<string, string> } {
+  const data = { ...initial };
+  return {
+    data,
+    getItem: (key) => (key in data ? data[key] : null),
+    setItem: (key, value) => {
+      data[key] = value;
+    },
+  };
+}
+
+describe("value guards", () => {
+  test.each([
+    ["rich", true],
+    ["source", true],
+    ["Rich", false],
+    ["", false],
+    [null, false],
+  ])("isTabMode(%j) is %s", (value, expected) => {
+    expect(isTabMode(value)).toBe(expected);
+  });
+
+  test.each([
+    ["system", true],
+    ["light", true],
+    ["dark", true],
+    ["sepia", false],
+    [undefined, false],
+  ])("isThemePreference(%j) is %s", (value, expected) => {
+    expect(isThemePreference(value)).toBe(expected);
+  });
+
+  test.each([
+    ["a full tab", tabA, true],
+    ["a null path", tabB, true],
+    ["an absent path", { id: "a", markdown: "", savedMarkdown: "", mode: "rich" }, false],
+    ["a numeric path", { ...tabA, path: 3 }, false],
+    ["a numeric id", { ...tabA, id: 1 }, false],
+    ["a missing saved text", { ...tabA, savedMarkdown: undefined }, false],
+    ["an unknown mode", { ...tabA, mode: "preview" }, false],
+    ["null", null, false],
+    ["an array", [tabA], false],
+    ["text", "tab", false],
+  ])("isStoredTab of %s is %s", (_name, value, expected) => {
+    expect(isStoredTab(value)).toBe(expected);
+  });
+});
+
+describe("parseSession", () => {
+  test.each([
+    ["null", null],
+    ["empty text", ""],
+    ["text that is not JSON", "{oops"],
+    ["bare JSON null", "null"],
+    ["JSON false", "false"],
+    ["version 2", record({ version: 2 })],
+    ["version given as text", record({ version: "1" })],
+    ["no version", JSON.stringify({ theme: "dark", tabs: [] })],
+    ["tabs that are not an array", record({ tabs: { 0: tabA } })],
+    ["no tabs field", JSON.stringify({ version: 1, theme: "dark" })],
+  ])("gives no session for %s", (_name, text) => {
+    expect(parseSession(text)).toBeNull();
+  });
+
+  test.each([
+    ["drops a malformed middle tab and caps the index", { tabs: [tabA, { ...tabB, mode: "odd" }, tabC], activeIndex: 2 }, ["a", "c"], 1],
+    ["a dropped entry before the active one shifts it", { tabs: [{ id: 5 }, tabA, tabB], activeIndex: 1 }, ["a", "b"], 1],
+    ["a negative index becomes 0", { tabs: [tabA, tabB], activeIndex: -3 }, ["a", "b"], 0],
+    ["an index given as text becomes 0", { tabs: [tabA, tabB], activeIndex: "1" }, ["a", "b"], 0],
+    ["a missing index becomes 0", { tabs: [tabA, tabB], activeIndex: undefined }, ["a", "b"], 0],
+    ["an index past the end is capped", { tabs: [tabA, tabB, tabC], activeIndex: 9 }, ["a", "b", "c"], 2],
+  ])("%s", (_name, fields, ids, activeIndex) => {
+    const session = parseSession(record(fields));
+    expect(session?.tabs.map((t) => t.id)).toEqual(ids);
+    expect(session?.activeIndex).toBe(activeIndex);
+  });
+
+  test("keeps the NUL marker of a missing file and only the stored fields of a tab", () => {
+    const session = parseSession(record({ tabs: [{ ...tabC, token: "t", extra: 1 }] }));
+    expect(session?.tabs).toEqual([tabC]);
+    expect(session?.tabs[0].savedMarkdown.endsWith("\u0000")).toBe(true);
+  });
+
+  test.each([
+    ["dark", "dark"],
+    ["sepia", "system"],
+    [undefined, "system"],
+    [7, "system"],
+  ])("theme %j reads as %s", (theme, expected) => {
+    expect(parseSession(record({ theme }))?.theme).toBe(expected);
+  });
+
+  test("a record without valid tabs still carries its theme", () => {
+    expect(parseSession(record({ theme: "dark", tabs: [{ id: 1 }], activeIndex: 4 }))).toEqual({
+      version: 1,
+      theme: "dark",
+      activeIndex: 0,
+      tabs: [],
+    });
+  });
+});
+
+describe("snapshotSession", () => {
+  const tabs = [
+    createTab({ id: "a", path: "/n/a.md", token: "secret-token", markdown: "A2", savedMarkdown: "A" }),
+    createTab({ id: "b", markdown: "B", mode: "source" }),
+  ];
+
+  test("writes fields in order, the active index and no token", () => {
+    const state: EditorState = { ...initialEditorState, tabs, activeId: "b", theme: "dark" };
+    const text = JSON.stringify(snapshotSession(state));
+    expect(text).toBe(
+      '{"version":1,"theme":"dark","activeIndex":1,"tabs":[' +
+        '{"id":"a","path":"/n/a.md","markdown":"A2","savedMarkdown":"A","mode":"rich"},' +
+        '{"id":"b","path":null,"markdown":"B","savedMarkdown":"B","mode":"source"}]}',
+    );
+    expect(text).not.toContain("token");
+  });
+
+  test("without an active tab the index is 0, and the record reads back as written", () => {
+    const state: EditorState = { ...initialEditorState, tabs, activeId: null };
+    const snapshot = snapshotSession(state);
+    expect(snapshot.activeIndex).toBe(0);
+    expect(parseSession(JSON.stringify(snapshot))).toEqual(snapshot);
+    expect(snapshotSession(initialEditorState)).toEqual({ version: 1, theme: "system", activeIndex: 0, tabs: [] });
+  });
+});
+
+describe("loading and storing", () => {
+  const session = { version: 1 as const, theme: "dark" as const, activeIndex: 0, tabs: [tabA as never] };
+
+  test("round-trips through a storage as compact JSON under the session key", () => {
+    const storage = memoryStorage();
+    storeSession(session, storage);
+    expect(storage.data[sessionKey]).toBe(JSON.stringify(session));
+    expect(storage.data[sessionKey]).not.toMatch(/\s/);
+    expect(loadSession(storage)).toEqual(session);
+  });
+
+  test("no storage, an empty storage or a failing read give no session", () => {
+    expect(loadSession(null)).toBeNull();
+    expect(loadSession(memoryStorage())).toBeNull();
+    const failing: SessionStorage = {
+      getItem: () => {
+        throw new Error("SecurityError");
+      },
+      setItem: () => {},
+    };
+    expect(loadSession(failing)).toBeNull();
+  });
+
+  test("a refused write is ignored and leaves the old record; no storage writes nothing", () => {
+    const full = memoryStorage({ [sessionKey]: "old" });
+    full.setItem = () => {
+      throw new DOMException("full", "QuotaExceededError");
+    };
+    expect(() => storeSession(session, full)).not.toThrow();
+    expect(full.data[sessionKey]).toBe("old");
+    expect(() => storeSession(session, null)).not.toThrow();
+  });
+
+  test("defaults to the page's localStorage", () => {
+    expect(pageStorage()).toBe(window.localStorage);
+    localStorage.clear();
+    storeSession(session);
+    expect(localStorage.getItem(sessionKey)).toBe(JSON.stringify(session));
+    expect(loadSession()).toEqual(session);
+    localStorage.clear();
+  });
+});
