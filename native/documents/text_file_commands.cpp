@@ -123,6 +123,8 @@ Result<Done> write_text_file(std::string_view path, std::string_view contents) {
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return os_error(EISDIR);
+    // Replacing goes through the folder, so ask the file itself whether it may be written.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return last_os_error();
     // Devices and pipes are written, never replaced by a new file.
     if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, contents);
 

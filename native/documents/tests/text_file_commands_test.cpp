@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "temp_folder.h"
 
@@ -172,6 +174,54 @@ TEST_F(WriteTextFile, LimitCountsUtf8Bytes) {
     EXPECT_EQ(std::filesystem::file_size(dir / "at.md"), kTextLimitBytes);
     EXPECT_EQ(error_of(write_text_file(dir / "over.md", at + "é")), "That document is larger than 8 MB.");
     EXPECT_FALSE(std::filesystem::exists(dir / "over.md"));
+}
+
+// Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
+std::optional<std::string> as_nobody(const std::function<std::string()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        std::string text = work();
+        (void)!::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return answer;
+}
+
+TEST_F(WriteTextFile, PermissionsDecideAsForAPlainWrite) {
+    // A read-only file in a writable folder stays refused; a writable file in a
+    // folder that cannot take a temp file is still saved.
+    const std::string shared = dir / "shared";
+    const std::string locked = dir / "locked";
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(locked);
+    put_file(shared + "/ro.md", "read only");
+    put_file(locked + "/rw.md", "old");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((shared + "/ro.md").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((locked + "/rw.md").c_str(), 0666), 0);
+
+    auto answer = as_nobody([&] {
+        return error_of(write_text_file(shared + "/ro.md", "changed")) + "|" +
+               error_of(write_text_file(locked + "/rw.md", "new"));
+    });
+    if (!answer) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(*answer, "Permission denied (os error 13)|<ok>");
+    EXPECT_EQ(file_bytes(shared + "/ro.md"), "read only");
+    EXPECT_EQ(file_bytes(locked + "/rw.md"), "new");
+    EXPECT_EQ(names_in(shared), std::vector<std::string>{"ro.md"});
 }
 
 TEST_F(WriteTextFile, FailedWriteKeepsOldContentAndRemovesTemp) {

@@ -31,10 +31,28 @@ constexpr const char* kBridgeScript = R"JS((function () {
       throw reply.error;
     });
   }
+  // Callbacks the shell runs from native code, such as event handlers.
+  var callbacks = new Map();
+  var nextCallback = 1;
+  function transformCallback(callback, once) {
+    var id = nextCallback++;
+    callbacks.set(id, { callback: callback, once: !!once });
+    return id;
+  }
+  function unregisterCallback(id) { callbacks.delete(id); }
+  function runCallback(id, data) {
+    var entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    entry.callback(data);
+  }
   Object.defineProperty(window, "__PENRILL_DESKTOP__", { value: true, writable: false, configurable: false });
   Object.defineProperty(window, "__PENRILL_INTERNALS__", {
     value: Object.freeze({
       invoke: invoke,
+      transformCallback: transformCallback,
+      unregisterCallback: unregisterCallback,
+      runCallback: runCallback,
       metadata: Object.freeze({
         currentWindow: Object.freeze({ label: @WINDOW@ }),
         currentWebview: Object.freeze({ label: @WEBVIEW@ })

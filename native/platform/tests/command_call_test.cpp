@@ -166,6 +166,19 @@ TEST(JsonText, EscapesAndStaysValidForAnyBytes) {
     };
     for (const auto& c : cases) EXPECT_EQ(json_escape_string(c.in), c.out) << c.in;
 
+    // The fast path writes exactly what the JSON library writes for valid text.
+    std::string mixed;
+    for (int c = 0; c < 0x80; ++c) mixed += static_cast<char>(c);
+    mixed += "é ✓ 😀 \xF4\x8F\xBF\xBF";
+    for (const std::string& text : {mixed, std::string(1000, 'a') + "\"" + std::string(1000, 'b')}) {
+        EXPECT_EQ(json_escape_string(text), Json(text).dump());
+    }
+    // Ill-formed sequences, including a surrogate and one cut short at the end, become U+FFFD.
+    for (const std::string& bad : {std::string("\xED\xA0\x80"), std::string("ok\xE2\x9C"), std::string("\xC0\xAF")}) {
+        Json parsed = Json::parse(json_escape_string(bad));
+        EXPECT_NE(parsed.get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+    }
+
     EXPECT_EQ(json_string_array({}), "[]");
     EXPECT_EQ(json_string_array({"A.md", "a/b.md", "\"x\".md"}), "[\"A.md\",\"a/b.md\",\"\\\"x\\\".md\"]");
 }
