@@ -50,7 +50,7 @@ for (let i = 0; i < runs; ++i) {
   const home = makeHome();
   const start = performance.now();
   const app = launch(appBinary, home.env);
-  const shown = await waitFor(() => findWindows(app.pid, "Penrill", { visible: true })[0], 15000, 5);
+  const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 15000, 5);
   visible.push(performance.now() - start);
   // Painted: the window shows more than its flat background.
   await waitFor(() => colourCount(screenshot(shown.value, join(home.dir, "s.png"))) > 8, 15000, 10);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/app_menu.h"
 #include "app/setup_main_window.h"
 #include "config/app_context.h"
 #include "config/embedded_assets.h"
@@ -17,6 +18,8 @@ void run_application_with(const std::function<void(shell::AppBuilder&)>& adjust)
     shell::AppBuilder builder = shell::new_app_builder();
     shell::register_facility(builder, shell::dialog_facility());
     shell::register_facility(builder, shell::opener_facility());
+    shell::set_menu_factory(builder, [](shell::App& app) { return build_app_menu(app); });
+    shell::add_menu_event_listener(builder, [](shell::App& app, std::string id) { handle_menu_event(app, std::move(id)); });
     shell::set_command_handler(builder, [](shell::CommandCall call) {
         return documents::dispatch_command(std::move(call));
     });

@@ -14,6 +14,7 @@
 
 #include "platform/app_context.h"
 #include "platform/command_call.h"
+#include "platform/menu.h"
 #include "platform/window_handle.h"
 
 namespace penrill::shell {
@@ -36,12 +37,16 @@ enum class Theme { Light, Dark };
 
 using CommandHandler = std::function<bool(CommandCall call)>;
 using SetupHook = std::function<void(App& app)>;
+using MenuFactory = std::function<Result<Menu>(App& app)>;
+using MenuEventListener = std::function<void(App& app, std::string id)>;
 
 /// The settings gathered before the application is built.
 struct AppBuilder {
     std::string invoke_key;
     std::vector<Facility> facilities;
     CommandHandler command_handler;
+    MenuFactory menu_factory;
+    std::vector<MenuEventListener> menu_listeners;
     SetupHook setup_hook;
     bool activate_at_launch = true;
     bool automation_allowed = false;  // only the test host turns this on
@@ -51,6 +56,8 @@ struct AppBuilder {
 /// Draws the per-launch invoke key; stops the process when the entropy source fails.
 AppBuilder new_app_builder();
 void register_facility(AppBuilder& builder, Facility facility);
+void set_menu_factory(AppBuilder& builder, MenuFactory factory);
+void add_menu_event_listener(AppBuilder& builder, MenuEventListener listener);
 void set_command_handler(AppBuilder& builder, CommandHandler handler);
 void set_setup_hook(AppBuilder& builder, SetupHook hook);
 
@@ -59,6 +66,9 @@ void allow_automation(AppBuilder& builder);
 
 /// Builds the application and runs its loop; comes back only with a failure text.
 std::string build_and_run(AppBuilder builder, ApplicationContext context);
+
+/// The context the application was built with.
+const ApplicationContext& app_context(const App& app);
 
 /// The window and web view `label`, when the window exists and all its web views carry that label.
 std::optional<WindowHandle> find_webview_window(App& app, std::string_view label);

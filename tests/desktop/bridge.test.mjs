@@ -8,7 +8,7 @@ test("the page is served from the app's own origin and reaches the shell", async
   const home = makeHome();
   const session = await startSession(home);
   try {
-    assert.equal(await session.title(), "Penrill");
+    assert.match(await session.title(), /Penrill$/);
     assert.match(await session.url(), /^penrill:\/\/localhost\//);
     const page = await session.eval(`return {
       desktop: window.__PENRILL_DESKTOP__,
@@ -26,7 +26,7 @@ test("the page is served from the app's own origin and reaches the shell", async
     // A granted shell query answers from native code.
     const title = await session.run(`const done = arguments[arguments.length - 1];
       window.__PENRILL_INTERNALS__.invoke("plugin:window|title", { label: "main" }).then(done, (e) => done({ error: e }));`);
-    assert.equal(title, "Penrill");
+    assert.match(title, /Penrill$/);
 
     // A call without the launch's key is refused before anything runs.
     const forged = await session.run(`const done = arguments[arguments.length - 1];

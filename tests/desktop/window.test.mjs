@@ -16,7 +16,7 @@ test("the page reveals the themed window at its configured size", async () => {
     // The window exists before it is shown.
     const created = await waitFor(() => findWindows(app.pid, "Penrill")[0], 10000, 5);
     assert.ok(created.value, "window created");
-    const shown = await waitFor(() => findWindows(app.pid, "Penrill", { visible: true })[0], 10000);
+    const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 10000);
     assert.ok(shown.value, "window shown");
     assert.ok(shown.elapsed < 6000, `revealed by the page, not the 8 s fallback (${shown.elapsed} ms)`);
 
@@ -41,7 +41,7 @@ test("a dark desktop gives the window the dark colour", async () => {
   writeFileSync(join(home.env.XDG_CONFIG_HOME, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
   const app = launch(appBinary, home.env);
   try {
-    const shown = await waitFor(() => findWindows(app.pid, "Penrill", { visible: true })[0], 10000);
+    const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 10000);
     assert.ok(shown.value, "window shown");
     await sleep(1500);
     const shot = screenshot(shown.value, join(home.dir, "dark.png"));
@@ -60,8 +60,8 @@ test("a page that never reveals still gets its window shown after 8 s", async ()
     const created = await waitFor(() => findWindows(app.pid, "Penrill")[0], 10000, 5);
     assert.ok(created.value, "window created");
     await sleep(6000);
-    assert.equal(findWindows(app.pid, "Penrill", { visible: true }).length, 0, "still hidden at 6 s");
-    const shown = await waitFor(() => findWindows(app.pid, "Penrill", { visible: true })[0], 6000);
+    assert.equal(findWindows(app.pid, null, { visible: true }).length, 0, "still hidden at 6 s");
+    const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 6000);
     assert.ok(shown.value, "shown by the fallback");
   } finally {
     await stop(app);

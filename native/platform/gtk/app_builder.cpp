@@ -22,7 +22,12 @@ void register_facility(AppBuilder& builder, Facility facility) {
     builder.facilities.push_back(std::move(facility));
 }
 
+void set_menu_factory(AppBuilder& builder, MenuFactory factory) { builder.menu_factory = std::move(factory); }
+void add_menu_event_listener(AppBuilder& builder, MenuEventListener listener) {
+    builder.menu_listeners.push_back(std::move(listener));
+}
 void set_command_handler(AppBuilder& builder, CommandHandler handler) { builder.command_handler = std::move(handler); }
+const ApplicationContext& app_context(const App& app) { return app.context; }
 void set_setup_hook(AppBuilder& builder, SetupHook hook) { builder.setup_hook = std::move(hook); }
 void allow_automation(AppBuilder& builder) { builder.automation_allowed = true; }
 
@@ -75,6 +80,11 @@ std::string build_and_run(AppBuilder builder, ApplicationContext context) {
     app.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
     register_asset_scheme(app);
+    if (app.builder.menu_factory) {
+        auto menu = app.builder.menu_factory(app);
+        if (!menu) return "failed to build the application menu: " + menu.error().text;
+        app.menu = std::move(menu.value());
+    }
     if (app.builder.automation_allowed) {
         webkit_web_context_set_automation_allowed(app.web_context, TRUE);
         g_signal_connect(app.web_context, "automation-started", G_CALLBACK(on_automation_started), &app);

@@ -20,12 +20,25 @@ struct WindowState {
     GtkCssProvider* background_css = nullptr;
 };
 
+/// The page's event listeners: event name to (event id, callback id, window label).
+struct EventListener {
+    std::uint64_t event_id;
+    std::uint64_t handler;
+    std::string window_label;
+};
+struct EventRegistry {
+    std::uint64_t next_id = 1;
+    std::map<std::string, std::vector<EventListener>, std::less<>> by_event;
+};
+
 class App {
 public:
     AppBuilder builder;
     ApplicationContext context;
     WebKitWebContext* web_context = nullptr;
     std::map<std::string, std::shared_ptr<WindowState>, std::less<>> windows;
+    std::optional<Menu> menu;
+    EventRegistry events;
 };
 
 /// Creates the windows of the configuration, hidden or shown as configured.
@@ -38,8 +51,17 @@ void register_asset_scheme(App& app);
 void install_page_bridge(App& app, WebKitUserContentManager* manager, const std::string& window_label,
                          const std::string& webview_label);
 
-/// Runs a shell command of the page ("plugin:<facility>|<command>"); false when unknown.
-bool run_shell_command(App& app, const std::shared_ptr<WindowState>& caller, CommandCall& call);
+/// Runs an admitted shell command of the page ("plugin:<facility>|<command>") and answers it.
+void run_shell_command(App& app, const std::shared_ptr<WindowState>& caller, CommandCall& call);
+
+/// Builds the window's menu bar and wires key routing: the page sees keys first.
+GtkWidget* realise_menu_bar(App& app, WindowState& window);
+
+/// Delivers an event to the page's listeners of `event` in `window_label`; false when none listens.
+bool emit_event(App& app, const std::string& window_label, std::string_view event, const Json& payload);
+
+/// Sends the page's file drags and drops as shell events instead of page drops.
+void connect_file_drops(App& app, const std::shared_ptr<WindowState>& window);
 
 /// Records the main thread; called once before the loop starts.
 void mark_main_thread();

@@ -146,7 +146,7 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
     call.reply = make_reply(command, reply, js);
 
     if (command.starts_with("plugin:")) {
-        if (!run_shell_command(app, caller, call)) resolve_invoke(call.reply, CommandError{"Command " + command + " not found"});
+        run_shell_command(app, caller, call);
     } else {
         // An unhandled call's reply rejects it as unknown when the handler drops it.
         app.builder.command_handler(std::move(call));

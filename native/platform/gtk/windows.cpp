@@ -1,4 +1,5 @@
 // Creates the configured windows with their web views.
+#include "platform/access_control.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace penrill::shell {
@@ -22,6 +23,43 @@ void on_destroy(GtkWidget*, gpointer data) {
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
     // A crashed page would leave a blank window; reloading restores the session.
     webkit_web_view_reload(view);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* link = static_cast<WindowLink*>(data);
+    // With a page listener the page decides, and destroys the window itself.
+    return emit_event(*link->app, link->state->label, "penrill://close-requested", nullptr) ? TRUE : FALSE;
+}
+
+bool is_external_scheme(const std::string& uri) {
+    for (const char* scheme : {"http:", "https:", "mailto:", "tel:"}) {
+        if (uri.starts_with(scheme)) return true;
+    }
+    return false;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* app = static_cast<App*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string uri = raw ? raw : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (uri.starts_with(std::string(kAppOrigin) + "/") || uri.starts_with("about:") || uri.starts_with("data:") ||
+         !app->builder.start_url_override.empty())) {
+        return FALSE;  // the app's own pages (and the test host's) load as usual
+    }
+    // Anything else never replaces the editor in its window; addresses for the
+    // system browser go there when the user followed a link.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action) && is_external_scheme(uri) && app->context.access &&
+        !app->context.access->check_open_url(uri)) {
+        g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    }
+    return TRUE;
 }
 
 void on_automation_close(WebKitWebView*, gpointer data) {
@@ -69,11 +107,18 @@ void create_configured_windows(App& app) {
                               [](gpointer data, GClosure*) { delete static_cast<WindowLink*>(data); },
                               GConnectFlags(0));
         g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+        g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), link);
+        g_signal_connect(state->view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
+        if (config.dragDropEnabled) connect_file_drops(app, state);
         if (app.builder.automation_allowed) {
             g_signal_connect(state->view, "close", G_CALLBACK(on_automation_close), state.get());
         }
 
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(state->view));
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        if (GtkWidget* bar = realise_menu_bar(app, *state)) gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(state->view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        gtk_widget_show(box);
         gtk_widget_show(GTK_WIDGET(state->view));
         app.windows[config.label] = state;
 

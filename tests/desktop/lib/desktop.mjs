@@ -10,6 +10,7 @@ const root = resolve(import.meta.dirname, "../../..");
 export const buildDir = process.env.PENRILL_BUILD ?? join(root, "build");
 export const appBinary = join(buildDir, "native/app/penrill");
 export const testHostBinary = join(buildDir, "native/app/penrill-test-host");
+export const dragSourceBinary = join(buildDir, "tests/desktop/penrill-drag-source");
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -25,8 +26,8 @@ export function makeHome() {
 }
 
 /** Starts a binary with extra environment; returns the child process. */
-export function launch(binary, env = {}) {
-  const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
+export function launch(binary, env = {}, args = []) {
+  const child = spawn(binary, args, { env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
   child.stderrText = "";
   child.stderr.on("data", (d) => (child.stderrText += d));
   child.exited = new Promise((r) => child.on("exit", (code, signal) => r({ code, signal })));
@@ -40,7 +41,7 @@ export async function stop(child) {
   if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
 }
 
-function xdotool(args) {
+export function xdotool(args) {
   try {
     return execFileSync("xdotool", args, { encoding: "utf8" }).trim();
   } catch {
@@ -48,12 +49,20 @@ function xdotool(args) {
   }
 }
 
-/** Ids of the process's top-level windows named `name` (mapped ones only when `visible`). */
+/**
+ * Ids of the process's top-level windows titled `name` (any title when null),
+ * mapped ones only when `visible`. The page retitles the window once it runs.
+ */
 export function findWindows(pid, name, { visible = false } = {}) {
   const args = ["search", "--all", "--pid", String(pid)];
   if (visible) args.push("--onlyvisible");
-  args.push("--name", `^${name}$`);
+  args.push("--name", name === null ? "" : `^${name}$`);
   return xdotool(args).split("\n").filter(Boolean);
+}
+
+/** The title of a window. */
+export function windowTitle(id) {
+  return xdotool(["getwindowname", id]);
 }
 
 export async function waitFor(check, timeoutMs, stepMs = 25) {
@@ -134,6 +143,11 @@ export async function startSession(home, extraEnv = {}) {
     run: (script, args = []) => call("POST", `/session/${id}/execute/async`, { script, args }),
     eval: (script, args = []) => call("POST", `/session/${id}/execute/sync`, { script, args }),
     title: () => call("GET", `/session/${id}/title`),
+    async click(selector) {
+      const found = await call("POST", `/session/${id}/element`, { using: "css selector", value: selector });
+      const element = Object.values(found)[0];
+      return call("POST", `/session/${id}/element/${element}/click`, {});
+    },
     url: () => call("GET", `/session/${id}/url`),
     async close() {
       try {
@@ -143,4 +157,10 @@ export async function startSession(home, extraEnv = {}) {
       }
     },
   };
+}
+
+/** The visible window of the editor started by a WebDriver session. */
+export async function editorWindow() {
+  const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--classname", "app.corvel.desktop"]).split("\n").filter(Boolean)[0], 10000);
+  return found.value;
 }

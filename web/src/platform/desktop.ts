@@ -14,6 +14,8 @@ export interface ShellMetadata {
 export interface ShellInternals {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   metadata?: ShellMetadata;
+  transformCallback?(callback: (data: unknown) => void, once?: boolean): number;
+  unregisterCallback?(id: number): void;
 }
 
 interface ShellGlobals {

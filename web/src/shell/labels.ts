@@ -3,20 +3,7 @@
  * document titles, suggested file names and the status bar's word count.
  */
 import { isMacPlatform } from "../platform/desktop";
-
-// Local stand-ins for the shared path rules; they follow the same definitions
-// and should give way to the documents module's exports once it lands.
-const guidePath = "corvel:guide";
-const openableExtension = /\.(md|markdown|txt|mdx)$/i;
-
-function baseName(path: string): string {
-  const last = path.split(/[/\\]/).pop() ?? "";
-  return last === "" ? path : last;
-}
-
-function stripOpenableExtension(name: string): string {
-  return name.replace(openableExtension, "");
-}
+import { baseName, guidePath, isOpenableName, stripOpenableExtension } from "../documents/paths";
 
 /** Symbols that Mac shortcut labels use for each modifier name. */
 export const macModifierSymbols: Readonly<Record<string, string>> = {
@@ -65,7 +52,7 @@ export function documentTitle(path: string | null, markdown: string): string {
 export function suggestedFileName(path: string | null, markdown: string): string {
   if (path && path !== guidePath) {
     const name = baseName(path);
-    if (openableExtension.test(name)) return name;
+    if (isOpenableName(name)) return name;
   }
   const slug = documentTitle(null, markdown)
     .toLowerCase()

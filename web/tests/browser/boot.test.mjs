@@ -16,8 +16,14 @@ after(async () => {
   await server?.stop();
 });
 
-/** Loads the page once to reach its origin, seeds page storage, then loads it again so the boot script sees the seed. */
+/**
+ * Loads the page once to reach its origin, seeds page storage, then loads it again so the boot script sees the seed.
+ * The bundle is kept out, so the marks are the boot script's own and the frame cannot rewrite the session on pagehide.
+ */
 async function loadWithStoredSession(page, stored) {
+  await page.route(/\/assets\/index-[\w-]+\.js$/, (route) =>
+    route.fulfill({ contentType: "text/javascript", body: "" }),
+  );
   await page.goto(`${server.origin}/`);
   await page.evaluate(
     ([key, value]) => {
@@ -26,8 +32,7 @@ async function loadWithStoredSession(page, stored) {
     },
     [sessionKey, stored],
   );
-  await page.reload();
-  await page.waitForSelector("#root h1");
+  await page.reload({ waitUntil: "load" });
 }
 
 async function rootMarks(page) {
@@ -69,13 +74,12 @@ describe("built index.html", () => {
 });
 
 describe("page in a plain browser", () => {
-  test("mounts the React root and reveal does nothing without the shell", async () => {
+  test("mounts the application frame and reveal does nothing without the shell", async () => {
     const { page, errors, close } = await openBrowserPage();
     try {
       await page.goto(`${server.origin}/`);
-      await page.waitForSelector("#root h1");
-      assert.equal(await page.textContent("#root h1"), "Penrill");
-      assert.equal(await page.title(), "Penrill");
+      await page.waitForSelector('[data-testid="tabstrip"] [role="tab"]');
+      assert.equal(await page.title(), "Untitled \u2014 Penrill");
       assert.deepEqual(errors, []);
       await page.screenshot({ path: "/tmp/penrill-web-boot.png" });
     } finally {
@@ -146,10 +150,12 @@ describe("reveal inside a stand-in shell", () => {
       [metadata, failOn],
     );
     await handle.page.goto(`${server.origin}/`);
-    await handle.page.waitForSelector("#root h1");
+    await handle.page.waitForSelector('[data-testid="toolbar"]');
     await handle.page.waitForFunction(() => window.__revealCalls.length > 0);
     await handle.page.waitForTimeout(50);
-    handle.calls = await handle.page.evaluate(() => window.__revealCalls);
+    // The frame's own calls (title, event listeners) are not part of the reveal.
+    const reveal = /^plugin:(window\|(set_background_color|show|set_focus)|webview\|set_webview_background_color)$/;
+    handle.calls = (await handle.page.evaluate(() => window.__revealCalls)).filter(([command]) => reveal.test(command));
     return handle;
   }
 

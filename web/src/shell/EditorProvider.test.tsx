@@ -1,0 +1,441 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { AppLayout } from "./AppLayout";
+import { useEditor, type EditorContext } from "./editor-context";
+import { EditorProvider } from "./EditorProvider";
+import { sessionKey, type StoredSession, type StoredTab } from "./session";
+
+type Globals = { __PENRILL_DESKTOP__?: unknown; __PENRILL_INTERNALS__?: unknown };
+const globals = globalThis as unknown as Globals;
+
+/**
+ * A desktop shell that keeps files in memory, records every call, and lets a
+ * test deliver shell events to the page's registered callbacks.
+ */
+function standInShell(files: Record<string, string> = {}) {
+  const disk = new Map(Object.entries(files));
+  const callbacks = new Map<number, (data: unknown) => void>();
+  const listeners = new Map<string, number>();
+  const calls: Array<[string, Record<string, unknown>]> = [];
+  const pendingReads: Array<() => void> = [];
+  let holdReads = false;
+  let nextId = 1;
+  Object.defineProperty(globalThis, "__PENRILL_DESKTOP__", { value: true, configurable: true });
+  globals.__PENRILL_INTERNALS__ = {
+    metadata: { currentWindow: { label: "main" }, currentWebview: { label: "main" } },
+    transformCallback(fn: (data: unknown) => void) {
+      const id = nextId++;
+      callbacks.set(id, fn);
+      return id;
+    },
+    unregisterCallback(id: number) {
+      callbacks.delete(id);
+    },
+    invoke(command: string, args: Record<string, unknown> = {}) {
+      calls.push([command, args]);
+      switch (command) {
+        case "plugin:event|listen":
+          listeners.set(args.event as string, args.handler as number);
+          return Promise.resolve(listeners.size);
+        case "read_text_file": {
+          const answer = () => {
+            const text = disk.get(args.path as string);
+            return text === undefined ? Promise.reject("No such file or directory (os error 2)") : Promise.resolve(text);
+          };
+          if (!holdReads) return answer();
+          return new Promise((resolve, reject) => pendingReads.push(() => answer().then(resolve, reject)));
+        }
+        case "write_text_file":
+          disk.set(args.path as string, args.contents as string);
+          return Promise.resolve(null);
+        default:
+          return Promise.resolve(null);
+      }
+    },
+  };
+  return {
+    disk,
+    calls,
+    commands: () => calls.map(([command]) => command),
+    holdReads() {
+      holdReads = true;
+    },
+    releaseReads() {
+      holdReads = false;
+      pendingReads.splice(0).forEach((release) => release());
+    },
+    async fire(event: string, payload: unknown = null) {
+      const id = listeners.get(event);
+      if (id === undefined || !callbacks.has(id)) throw new Error(`nothing listens to ${event}`);
+      await act(async () => {
+        callbacks.get(id)!({ event, id: 0, payload });
+      });
+      await flush();
+    },
+  };
+}
+
+let editor: EditorContext;
+function Probe() {
+  editor = useEditor();
+  return null;
+}
+
+async function flush() {
+  for (let round = 0; round < 5; round += 1) {
+    await act(async () => {
+      await Promise.resolve();
+    });
+  }
+}
+
+async function mountApp() {
+  const view = render(
+    <EditorProvider>
+      <AppLayout />
+      <Probe />
+    </EditorProvider>,
+  );
+  await flush();
+  return view;
+}
+
+function storedTab(partial: Partial<StoredTab>): StoredTab {
+  return { id: crypto.randomUUID(), path: null, markdown: "", savedMarkdown: "", mode: "source", ...partial };
+}
+
+function seedSession(tabs: StoredTab[], extra: Partial<StoredSession> = {}) {
+  localStorage.setItem(sessionKey, JSON.stringify({ version: 1, theme: "system", activeIndex: 0, tabs, ...extra }));
+}
+
+function storedSession(): StoredSession | null {
+  const text = localStorage.getItem(sessionKey);
+  return text ? (JSON.parse(text) as StoredSession) : null;
+}
+
+function press(key: string, modifiers: Partial<KeyboardEventInit> = {}) {
+  act(() => {
+    fireEvent.keyDown(window, { key, ...modifiers });
+  });
+}
+
+beforeAll(async () => {
+  // Warm the lazily loaded shell services so their first use settles within a flush.
+  await import("../platform/shell-services");
+});
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  delete globals.__PENRILL_DESKTOP__;
+  delete globals.__PENRILL_INTERNALS__;
+  localStorage.clear();
+});
+
+describe("session restore and persistence", () => {
+  test("a first start shows one empty Untitled tab and writes a fresh record only after hydration", async () => {
+    localStorage.setItem(sessionKey, JSON.stringify({ version: 2, tabs: [] }));
+    await mountApp();
+    expect(editor.state.tabs).toHaveLength(1);
+    expect(screen.getByRole("tab").textContent).toContain("Untitled");
+    expect(document.title).toBe("Untitled \u2014 Penrill");
+    act(() => vi.advanceTimersByTime(199));
+    expect(storedSession()).toEqual({ version: 2, tabs: [] });
+    act(() => vi.advanceTimersByTime(1));
+    expect(storedSession()).toMatchObject({ version: 1, theme: "system", activeIndex: 0 });
+  });
+
+  test("nothing is written while restore still reads files, not even on pagehide or a close request", async () => {
+    const shell = standInShell({ "/notes/plan.md": "disk text" });
+    seedSession([storedTab({ path: "/notes/plan.md", markdown: "old", savedMarkdown: "old" })], { theme: "dark" });
+    const before = localStorage.getItem(sessionKey);
+    shell.holdReads();
+    await mountApp();
+    expect(editor.state.tabs).toHaveLength(0);
+    expect(screen.getByTestId("welcome")).toBeTruthy();
+    window.dispatchEvent(new Event("pagehide"));
+    await shell.fire("penrill://close-requested");
+    act(() => vi.advanceTimersByTime(1000));
+    expect(localStorage.getItem(sessionKey)).toBe(before);
+    expect(shell.commands()).toContain("plugin:window|destroy");
+
+    shell.releaseReads();
+    await flush();
+    expect(editor.state.tabs[0]).toMatchObject({ markdown: "disk text", savedMarkdown: "disk text" });
+    expect(editor.state.theme).toBe("dark");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(storedSession()?.tabs[0].markdown).toBe("disk text");
+  });
+
+  test("restore re-reads clean files, keeps dirty text, and marks missing files", async () => {
+    const shell = standInShell({ "/notes/a.md": "a from disk", "/notes/b.md": "b from disk" });
+    const clean = storedTab({ path: "/notes/a.md", markdown: "a stored", savedMarkdown: "a stored" });
+    const dirty = storedTab({ path: "/notes/b.md", markdown: "b edited", savedMarkdown: "b stored" });
+    const gone = storedTab({ path: "/notes/gone.md", markdown: "kept", savedMarkdown: "kept", mode: "rich" });
+    const guide = storedTab({ path: "corvel:guide", markdown: "my guide", savedMarkdown: "my guide" });
+    seedSession([clean, dirty, gone, guide], { activeIndex: 9 });
+    await mountApp();
+    const reads = shell.calls.filter(([command]) => command === "read_text_file").map(([, args]) => args.path);
+    expect(reads).toEqual(["/notes/a.md", "/notes/gone.md"]);
+    const [a, b, missing, restoredGuide] = editor.state.tabs;
+    expect(a).toMatchObject({ id: clean.id, markdown: "a from disk", savedMarkdown: "a from disk", token: null });
+    expect(b).toMatchObject({ markdown: "b edited", savedMarkdown: "b stored" });
+    expect(missing).toMatchObject({ markdown: "kept", savedMarkdown: "kept\u0000", mode: "rich" });
+    expect(restoredGuide.markdown).toBe("my guide");
+    expect(editor.state.activeId).toBe(guide.id);
+    expect(screen.getByRole("status").textContent).toBe("gone.md is missing on disk. Save to write it again.");
+
+    act(() => editor.openGuide());
+    expect(editor.state.tabs).toHaveLength(4);
+    expect(editor.state.activeId).toBe(guide.id);
+  });
+
+  test("two missing files give the counted message", async () => {
+    standInShell();
+    seedSession([
+      storedTab({ path: "/x/one.md", markdown: "1", savedMarkdown: "1" }),
+      storedTab({ path: "/x/two.md", markdown: "2", savedMarkdown: "2" }),
+    ]);
+    await mountApp();
+    expect(editor.state.toast).toBe("2 files are missing on disk. Save to write them again.");
+  });
+
+  test("writes 200 ms after the last change; messages and questions cause no write", async () => {
+    await mountApp();
+    act(() => vi.advanceTimersByTime(200));
+    const id = editor.state.tabs[0].id;
+    const editor0 = editor;
+    act(() => editor0.toggleMode());
+    const area = screen.getByTestId("source-editor");
+    fireEvent.change(area, { target: { value: "# Hello" } });
+    act(() => vi.advanceTimersByTime(150));
+    fireEvent.change(area, { target: { value: "# Hello there" } });
+    act(() => vi.advanceTimersByTime(199));
+    expect(storedSession()?.tabs[0].markdown).toBe("");
+    act(() => vi.advanceTimersByTime(1));
+    expect(storedSession()?.tabs[0]).toEqual({ id, path: null, markdown: "# Hello there", savedMarkdown: "", mode: "source" });
+
+    localStorage.removeItem(sessionKey);
+    act(() => editor.notify("Hi"));
+    act(() => editor.closeTab(id));
+    expect(screen.getByTestId("confirm-dialog")).toBeTruthy();
+    act(() => vi.advanceTimersByTime(500));
+    expect(localStorage.getItem(sessionKey)).toBeNull();
+  });
+
+  test("a refused write is ignored and the next change tries again", async () => {
+    await mountApp();
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementationOnce(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    act(() => vi.advanceTimersByTime(200));
+    expect(storedSession()).toBeNull();
+    act(() => editor.newTab());
+    act(() => vi.advanceTimersByTime(200));
+    expect(storedSession()?.tabs).toHaveLength(2);
+    setItem.mockRestore();
+  });
+});
+
+describe("status-bar message", () => {
+  test("clears 2.4 s after it appears; repeating it does not extend the time, a new one restarts it", async () => {
+    await mountApp();
+    const status = () => screen.getByRole("status").textContent;
+    act(() => editor.notify("Saved"));
+    act(() => vi.advanceTimersByTime(1000));
+    act(() => editor.notify("Saved"));
+    act(() => vi.advanceTimersByTime(1399));
+    expect(status()).toBe("Saved");
+    act(() => vi.advanceTimersByTime(1));
+    expect(status()).toBe("");
+
+    act(() => editor.notify("One"));
+    act(() => vi.advanceTimersByTime(2000));
+    act(() => editor.notify("Two"));
+    act(() => vi.advanceTimersByTime(2000));
+    expect(status()).toBe("Two");
+    act(() => vi.advanceTimersByTime(400));
+    expect(status()).toBe("");
+  });
+});
+
+describe("shortcuts and questions", () => {
+  test("Control shortcuts drive tabs, mode and theme", async () => {
+    await mountApp();
+    press("n", { ctrlKey: true });
+    expect(editor.state.tabs).toHaveLength(2);
+    expect(editor.state.activeId).toBe(editor.state.tabs[1].id);
+    press("Tab", { ctrlKey: true });
+    expect(editor.state.activeId).toBe(editor.state.tabs[0].id);
+    press("Tab", { ctrlKey: true, shiftKey: true });
+    expect(editor.state.activeId).toBe(editor.state.tabs[1].id);
+    press("/", { ctrlKey: true });
+    expect(editor.active?.mode).toBe("source");
+    press("D", { ctrlKey: true, shiftKey: true });
+    expect(editor.state.theme).toBe("light");
+    expect(document.documentElement.getAttribute("data-theme-preference")).toBe("light");
+    press("w", { ctrlKey: true });
+    expect(editor.state.tabs).toHaveLength(1);
+    press("d", { ctrlKey: true });
+    expect(editor.state.theme).toBe("light");
+  });
+
+  test("closing a dirty tab asks with focus on Keep editing; Escape and Keep editing keep it, Discard closes it", async () => {
+    await mountApp();
+    const id = editor.state.tabs[0].id;
+    act(() => editor.updateMarkdown(id, "# Trip notes"));
+    press("w", { ctrlKey: true });
+    const dialog = screen.getByTestId("confirm-dialog");
+    expect(dialog.getAttribute("aria-labelledby")).toBe("confirm-discard-title");
+    expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("Discard unsaved changes?");
+    expect(dialog.textContent).toContain("Trip notes has changes that are not saved.");
+    expect(document.activeElement?.textContent).toBe("Keep editing");
+
+    press("s", { ctrlKey: true });
+    press("n", { ctrlKey: true });
+    expect(editor.state.tabs).toHaveLength(1);
+    press("Escape");
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
+    expect(editor.state.tabs).toHaveLength(1);
+
+    act(() => editor.closeTab(id));
+    fireEvent.click(screen.getByText("Keep editing"));
+    expect(editor.state.tabs).toHaveLength(1);
+
+    act(() => editor.closeTab(id));
+    fireEvent.click(screen.getByTestId("confirm-discard"));
+    expect(editor.state.tabs).toHaveLength(0);
+    expect(screen.getByTestId("welcome")).toBeTruthy();
+    expect(document.title).toBe("Penrill");
+  });
+
+  test("middle-clicking a dirty tab asks instead of closing", async () => {
+    await mountApp();
+    act(() => editor.updateMarkdown(editor.state.tabs[0].id, "text"));
+    fireEvent(screen.getByRole("tab"), new MouseEvent("auxclick", { bubbles: true, button: 1 }));
+    expect(screen.getByTestId("confirm-dialog")).toBeTruthy();
+  });
+});
+
+describe("desktop close guard and saving", () => {
+  test("with unsaved tabs a close request asks, writes the session, and accepting destroys the window", async () => {
+    const shell = standInShell();
+    await mountApp();
+    act(() => editor.newTab());
+    for (const tab of editor.state.tabs) act(() => editor.updateMarkdown(tab.id, `text of ${tab.id}`));
+
+    await shell.fire("penrill://close-requested");
+    expect(shell.commands()).not.toContain("plugin:window|destroy");
+    expect(storedSession()?.tabs).toHaveLength(2);
+    expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("Quit without saving?");
+    expect(screen.getByTestId("confirm-dialog").textContent).toContain("2 documents have changes that are not saved.");
+
+    fireEvent.click(screen.getByTestId("confirm-discard"));
+    await flush();
+    expect(shell.commands().filter((command) => command === "plugin:window|destroy")).toHaveLength(1);
+
+    // Once accepted, later requests are never questioned again.
+    await shell.fire("penrill://close-requested");
+    expect(screen.queryByTestId("confirm-dialog")).toBeNull();
+    expect(shell.commands().filter((command) => command === "plugin:window|destroy")).toHaveLength(2);
+  });
+
+  test("a save writes the captured text; typing during the save keeps the tab dirty", async () => {
+    const shell = standInShell({ "/notes/plan.md": "plan" });
+    seedSession([storedTab({ path: "/notes/plan.md", markdown: "plan", savedMarkdown: "plan" })]);
+    await mountApp();
+    const id = editor.state.tabs[0].id;
+    act(() => editor.updateMarkdown(id, "plan v2"));
+    let saving!: Promise<void>;
+    act(() => {
+      saving = editor.save();
+    });
+    act(() => editor.updateMarkdown(id, "plan v3"));
+    await act(async () => saving);
+    expect(shell.disk.get("/notes/plan.md")).toBe("plan v2");
+    expect(editor.state.tabs[0]).toMatchObject({ markdown: "plan v3", savedMarkdown: "plan v2" });
+    expect(editor.state.toast).toBe("Saved");
+  });
+
+  test("the window title goes to the shell once per new title, newest request only", async () => {
+    const shell = standInShell();
+    await mountApp();
+    const id = editor.state.tabs[0].id;
+    act(() => editor.updateMarkdown(id, "# Draft"));
+    act(() => editor.updateMarkdown(id, "# Draft\nmore"));
+    await flush();
+    act(() => editor.updateMarkdown(id, "# Draft\nmore text"));
+    await flush();
+    const titles = shell.calls.filter(([command]) => command === "plugin:window|set_title").map(([, args]) => args.value);
+    expect(titles).toEqual(["Untitled \u2014 Penrill", "Draft \u2022 \u2014 Penrill"]);
+  });
+
+  test("listeners whose registration completes after unmount are removed at once", async () => {
+    const shell = standInShell();
+    const view = render(
+      <EditorProvider>
+        <Probe />
+      </EditorProvider>,
+    );
+    view.unmount();
+    await flush();
+    const listened = shell.commands().filter((command) => command === "plugin:event|listen").length;
+    const unlistened = shell.commands().filter((command) => command === "plugin:event|unlisten").length;
+    expect(listened).toBe(5);
+    expect(unlistened).toBe(5);
+  });
+
+  test("dropped files open once each and show the veil while dragging", async () => {
+    const shell = standInShell({ "/d/a.md": "A", "/d/b.md": "B" });
+    const { container } = await mountApp();
+    const app = container.querySelector(".app")!;
+    await shell.fire("penrill://drag-enter", { paths: ["/d/a.md"], position: { x: 0, y: 0 } });
+    expect(app.getAttribute("data-dropping")).toBe("true");
+    expect(screen.getByText("Drop a markdown file to open it")).toBeTruthy();
+    await shell.fire("penrill://drag-drop", { paths: ["/d/a.md", "/d/b.md", "/d/c.pdf"], position: { x: 0, y: 0 } });
+    expect(app.getAttribute("data-dropping")).toBe("false");
+    expect(editor.state.tabs.map((tab) => tab.path)).toEqual([null, "/d/a.md", "/d/b.md"]);
+    expect(editor.state.toast).toBe("Skipped 1 file that is not markdown.");
+    await shell.fire("penrill://drag-drop", { paths: ["/d/a.md"], position: { x: 0, y: 0 } });
+    expect(editor.state.tabs).toHaveLength(3);
+    expect(editor.active?.path).toBe("/d/a.md");
+  });
+});
+
+describe("browser drops", () => {
+  test("dragging files shows the veil until the pointer leaves the window", async () => {
+    const { container } = await mountApp();
+    const app = container.querySelector(".app")!;
+    const over = new Event("dragover", { cancelable: true }) as DragEvent;
+    Object.defineProperty(over, "dataTransfer", { value: { types: ["Files"] } });
+    act(() => void window.dispatchEvent(over));
+    expect(over.defaultPrevented).toBe(true);
+    expect(app.getAttribute("data-dropping")).toBe("true");
+    const text = new Event("dragover", { cancelable: true }) as DragEvent;
+    Object.defineProperty(text, "dataTransfer", { value: { types: ["text/plain"] } });
+    act(() => void window.dispatchEvent(text));
+    expect(text.defaultPrevented).toBe(false);
+    act(() => void window.dispatchEvent(new Event("dragleave")));
+    expect(app.getAttribute("data-dropping")).toBe("false");
+  });
+});
+
+describe("browser leave guard", () => {
+  test("beforeunload writes the session and asks only with unsaved tabs", async () => {
+    await mountApp();
+    const clean = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(clean);
+    expect(clean.defaultPrevented).toBe(false);
+    expect(storedSession()?.tabs).toHaveLength(1);
+    act(() => editor.updateMarkdown(editor.state.tabs[0].id, "unsaved"));
+    const dirty = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(dirty);
+    expect(dirty.defaultPrevented).toBe(true);
+    expect(storedSession()?.tabs[0].markdown).toBe("unsaved");
+  });
+});

@@ -1,0 +1,456 @@
+/**
+ * The root of the front end's document state: owns the editor store and runs
+ * the page's long-lived behaviour around it (session restore and persistence,
+ * theme, window title, global shortcuts, close guard, file drops and the timed
+ * status-bar message).
+ */
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { guideMarkdown } from "../documents/guide";
+import { baseName, guidePath, isAbsolutePath } from "../documents/paths";
+import {
+  errorText,
+  isUserCancel,
+  openDroppedItems,
+  openPaths,
+  pickDocuments,
+  readTextFile,
+  saveDocument,
+  type OpenedDocument,
+} from "../documents/document-io";
+import { isDesktopShell, loadShellServices } from "../platform/desktop";
+import { onWebviewFileDrop, onWindowCloseRequested, type Unlisten } from "../platform/events";
+import { EditorContextValue, type EditorContext } from "./editor-context";
+import { macShortcutText, suggestedFileName } from "./labels";
+import { discardQuestion, quitQuestion, windowTitle } from "./questions";
+import { loadSession, snapshotSession, storeSession, type StoredTab } from "./session";
+import { shortcutCommand } from "./shortcuts";
+import {
+  activeTab,
+  createTab,
+  editorReducer,
+  initialEditorState,
+  isDirty,
+  type DocumentTab,
+  type EditorAction,
+  type EditorState,
+} from "./store";
+import { applyTheme, themeCycle, watchSystemTheme, type ResolvedTheme } from "./theme";
+
+/** How long a status-bar message stays. */
+export const toastDuration = 2400;
+
+/** Quiet time after the last change before the session is written. */
+export const persistDelay = 200;
+
+/** Restores one stored tab, reading its file again when it is clean and on disk; reports a missing file. */
+async function restoreTab(stored: StoredTab, desktop: boolean): Promise<{ tab: DocumentTab; missing: string | null }> {
+  let markdown = stored.markdown;
+  let savedMarkdown = stored.savedMarkdown;
+  let missing: string | null = null;
+  if (desktop && stored.path !== null && isAbsolutePath(stored.path) && markdown === savedMarkdown) {
+    try {
+      markdown = await readTextFile(stored.path);
+      savedMarkdown = markdown;
+    } catch {
+      // The trailing NUL makes the tab dirty, so the next save writes the kept text back.
+      savedMarkdown = `${stored.markdown}\u0000`;
+      missing = stored.path;
+    }
+  }
+  const tab = createTab({ id: stored.id, path: stored.path, markdown, savedMarkdown, mode: stored.mode });
+  return { tab, missing };
+}
+
+function missingMessage(paths: string[]): string | null {
+  if (paths.length === 0) return null;
+  if (paths.length === 1) return `${baseName(paths[0])} is missing on disk. Save to write it again.`;
+  return `${paths.length} files are missing on disk. Save to write them again.`;
+}
+
+/** Provides `useEditor` to everything inside it. */
+export function EditorProvider({ children }: { children?: ReactNode }) {
+  const [state, setState] = useState<EditorState>(initialEditorState);
+  // Always the newest state, also between a dispatch and the render it causes.
+  const latest = useRef<EditorState>(initialEditorState);
+  const [hydrated, setHydrated] = useState(false);
+  const hydratedRef = useRef(false);
+  const quitAccepted = useRef(false);
+  const titleRequests = useRef(0);
+  const lastTitle = useRef<string | null>(null);
+  const [resolvedTheme, setResolvedTheme] = useState<ResolvedTheme>("light");
+  const [dropping, setDropping] = useState(false);
+
+  const dispatch = useCallback((action: EditorAction) => {
+    const next = editorReducer(latest.current, action);
+    if (next === latest.current) return;
+    latest.current = next;
+    setState(next);
+  }, []);
+
+  const writeSession = useCallback(() => {
+    if (hydratedRef.current) storeSession(snapshotSession(latest.current));
+  }, []);
+
+  const notify = useCallback((message: string) => dispatch({ type: "toast", message }), [dispatch]);
+
+  const showFailure = useCallback(
+    (error: unknown) => {
+      if (!isUserCancel(error)) notify(errorText(error));
+    },
+    [notify],
+  );
+
+  const openDocuments = useCallback(
+    (docs: readonly OpenedDocument[], warning?: string | null) => {
+      if (warning) notify(warning);
+      if (docs.length === 0) return;
+      const made: DocumentTab[] = [];
+      let focusId = "";
+      for (const doc of docs) {
+        const matchPath = doc.path !== null && isAbsolutePath(doc.path);
+        const existing = [...latest.current.tabs, ...made].find(
+          (tab) => (doc.token !== null && tab.token === doc.token) || (matchPath && tab.path === doc.path),
+        );
+        if (existing) {
+          focusId = existing.id;
+          continue;
+        }
+        const tab = createTab({ path: doc.path, token: doc.token, markdown: doc.markdown });
+        made.push(tab);
+        focusId = tab.id;
+      }
+      if (made.length > 0) dispatch({ type: "open-tabs", tabs: made, focusId });
+      else dispatch({ type: "activate", id: focusId });
+    },
+    [dispatch, notify],
+  );
+
+  const saveTab = useCallback(
+    async (forceNew: boolean) => {
+      const tab = activeTab(latest.current);
+      if (!tab) return;
+      const { id, markdown, path, token } = tab;
+      try {
+        const saved = await saveDocument({
+          forceNew,
+          token,
+          path,
+          markdown,
+          suggestedName: suggestedFileName(path, markdown),
+        });
+        if (!saved) return;
+        dispatch({ type: "mark-saved", id, path: saved.path, token: saved.token, markdown });
+        notify("Saved");
+      } catch (error) {
+        showFailure(error);
+      }
+    },
+    [dispatch, notify, showFailure],
+  );
+
+  const confirmQuit = useCallback(() => {
+    const confirm = quitQuestion(latest.current.tabs);
+    if (!confirm) return false;
+    dispatch({ type: "request-confirm", confirm, action: { type: "quit" } });
+    return true;
+  }, [dispatch]);
+
+  const operations = useMemo(() => {
+    const closeTab = (id: string) => {
+      const tab = latest.current.tabs.find((candidate) => candidate.id === id);
+      if (!tab) return;
+      if (isDirty(tab)) {
+        dispatch({ type: "request-confirm", confirm: discardQuestion(tab), action: { type: "close-tab", id } });
+      } else {
+        dispatch({ type: "close-tab", id });
+      }
+    };
+    return {
+      notify,
+      newTab: () => dispatch({ type: "new-tab", tab: createTab() }),
+      open: async () => {
+        try {
+          const result = await pickDocuments();
+          openDocuments(result.docs, result.warning);
+        } catch (error) {
+          showFailure(error);
+        }
+      },
+      openGuide: () => {
+        const guide = latest.current.tabs.find((tab) => tab.path === guidePath);
+        if (guide) {
+          dispatch({ type: "activate", id: guide.id });
+          return;
+        }
+        const tab = createTab({ path: guidePath, markdown: macShortcutText(guideMarkdown) });
+        dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
+      },
+      save: () => saveTab(false),
+      saveAs: () => saveTab(true),
+      closeTab,
+      openDocument: (document: OpenedDocument) => openDocuments([document], null),
+      discardDocument: (path: string | null, token: string | null) => {
+        const doomed = latest.current.tabs.filter(
+          (tab) => (path !== null && tab.path === path) || (token !== null && tab.token === token),
+        );
+        for (const tab of doomed) dispatch({ type: "close-tab", id: tab.id });
+      },
+      activate: (id: string) => dispatch({ type: "activate", id }),
+      cycleTab: (direction: 1 | -1) => dispatch({ type: "cycle-tab", direction }),
+      updateMarkdown: (id: string, markdown: string) => {
+        const tab = latest.current.tabs.find((candidate) => candidate.id === id);
+        if (tab && tab.markdown !== markdown) dispatch({ type: "update-markdown", id, markdown });
+      },
+      adoptNormalized: (id: string, markdown: string) => {
+        const tab = latest.current.tabs.find((candidate) => candidate.id === id);
+        if (!tab || tab.markdown === markdown) return;
+        if (!isDirty(tab)) {
+          dispatch({ type: "mark-saved", id, path: tab.path, token: tab.token, markdown });
+        }
+        dispatch({ type: "update-markdown", id, markdown });
+      },
+      toggleMode: () => {
+        const tab = activeTab(latest.current);
+        if (tab) dispatch({ type: "set-mode", id: tab.id, mode: tab.mode === "rich" ? "source" : "rich" });
+      },
+      cycleTheme: () => {
+        const index = themeCycle.indexOf(latest.current.theme);
+        dispatch({ type: "set-theme", theme: themeCycle[(index + 1) % themeCycle.length] });
+      },
+      acceptConfirm: () => {
+        const action = latest.current.confirmAction;
+        dispatch({ type: "dismiss-confirm" });
+        if (!action) return;
+        if (action.type === "close-tab") {
+          dispatch({ type: "close-tab", id: action.id });
+          return;
+        }
+        quitAccepted.current = true;
+        if (isDesktopShell()) {
+          loadShellServices()
+            .then((services) => services.destroyWindow())
+            .catch(() => {});
+        } else {
+          window.close();
+        }
+      },
+      dismissConfirm: () => dispatch({ type: "dismiss-confirm" }),
+    };
+  }, [dispatch, notify, openDocuments, saveTab, showFailure]);
+
+  // Session restore, once per mount; an unmount abandons it.
+  useEffect(() => {
+    let alive = true;
+    (async () => {
+      const session = loadSession();
+      const theme = session?.theme ?? "system";
+      let tabs: DocumentTab[];
+      let activeId: string;
+      let missing: string[] = [];
+      if (!session || session.tabs.length === 0) {
+        const tab = createTab();
+        tabs = [tab];
+        activeId = tab.id;
+      } else {
+        const desktop = isDesktopShell();
+        tabs = [];
+        for (const stored of session.tabs) {
+          const restored = await restoreTab(stored, desktop);
+          if (!alive) return;
+          tabs.push(restored.tab);
+          if (restored.missing) missing.push(restored.missing);
+        }
+        activeId = (tabs[session.activeIndex] ?? tabs[tabs.length - 1] ?? tabs[0]).id;
+      }
+      if (!alive) return;
+      dispatch({ type: "hydrate", tabs, activeId, theme });
+      const message = missingMessage(missing);
+      if (message) notify(message);
+      hydratedRef.current = true;
+      setHydrated(true);
+    })();
+    return () => {
+      alive = false;
+    };
+  }, [dispatch, notify]);
+
+  // Debounced persistence of tabs, active tab and theme.
+  useEffect(() => {
+    if (!hydrated) return;
+    const timer = window.setTimeout(writeSession, persistDelay);
+    return () => window.clearTimeout(timer);
+  }, [hydrated, state.tabs, state.activeId, state.theme, writeSession]);
+
+  // Immediate writes when the page goes away, and the browser's leave question.
+  useEffect(() => {
+    const onPageHide = () => writeSession();
+    window.addEventListener("pagehide", onPageHide);
+    if (isDesktopShell()) return () => window.removeEventListener("pagehide", onPageHide);
+    const onBeforeUnload = (event: BeforeUnloadEvent) => {
+      writeSession();
+      if (latest.current.tabs.some(isDirty)) {
+        event.preventDefault();
+        event.returnValue = "";
+      }
+    };
+    window.addEventListener("beforeunload", onBeforeUnload);
+    return () => {
+      window.removeEventListener("pagehide", onPageHide);
+      window.removeEventListener("beforeunload", onBeforeUnload);
+    };
+  }, [writeSession]);
+
+  // Close guard of the desktop window.
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    return registerWhileMounted(() =>
+      onWindowCloseRequested((event) => {
+        writeSession();
+        if (!quitAccepted.current && confirmQuit()) event.preventDefault();
+      }),
+    );
+  }, [confirmQuit, writeSession]);
+
+  // Files dropped on the window, by kind of host.
+  useEffect(() => {
+    const openDropped = async (read: () => Promise<{ docs: OpenedDocument[]; warning?: string | null }>) => {
+      try {
+        const result = await read();
+        openDocuments(result.docs, result.warning);
+      } catch (error) {
+        showFailure(error);
+      }
+    };
+    if (isDesktopShell()) {
+      return registerWhileMounted(() =>
+        onWebviewFileDrop((event) => {
+          if (event.type === "enter" || event.type === "over") {
+            setDropping(true);
+          } else if (event.type === "leave") {
+            setDropping(false);
+          } else {
+            setDropping(false);
+            void openDropped(() => openPaths(event.paths));
+          }
+        }),
+      );
+    }
+    const onDragOver = (event: DragEvent) => {
+      if (!event.dataTransfer || !Array.from(event.dataTransfer.types).includes("Files")) return;
+      event.preventDefault();
+      setDropping(true);
+    };
+    const onDragLeave = (event: DragEvent) => {
+      if (!event.relatedTarget) setDropping(false);
+    };
+    const onDrop = (event: DragEvent) => {
+      const transfer = event.dataTransfer;
+      if (!transfer) return;
+      event.preventDefault();
+      setDropping(false);
+      void openDropped(() => openDroppedItems(transfer));
+    };
+    window.addEventListener("dragover", onDragOver);
+    window.addEventListener("dragleave", onDragLeave);
+    window.addEventListener("drop", onDrop);
+    return () => {
+      window.removeEventListener("dragover", onDragOver);
+      window.removeEventListener("dragleave", onDragLeave);
+      window.removeEventListener("drop", onDrop);
+    };
+  }, [openDocuments, showFailure]);
+
+  // Theme: the store's preference, and the system's scheme while following it.
+  useEffect(() => {
+    setResolvedTheme(applyTheme(state.theme));
+  }, [state.theme]);
+  useEffect(
+    () =>
+      watchSystemTheme(() => {
+        if (latest.current.theme === "system") setResolvedTheme(applyTheme("system"));
+      }),
+    [],
+  );
+
+  // Window title; only the newest request reaches the shell.
+  useEffect(() => {
+    const title = windowTitle(state);
+    document.title = title;
+    // Most changes are keystrokes that leave the title as it was; spare the shell those calls.
+    if (!isDesktopShell() || title === lastTitle.current) return;
+    lastTitle.current = title;
+    const request = ++titleRequests.current;
+    loadShellServices()
+      .then((services) => (request === titleRequests.current ? services.setWindowTitle(title) : undefined))
+      .catch(() => {});
+  }, [state]);
+
+  // Global shortcuts, also fed by the application menu's replayed keystrokes.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const command = shortcutCommand(event, latest.current.confirm !== null);
+      if (!command) return;
+      event.preventDefault();
+      switch (command) {
+        case "dismiss-confirm":
+          return operations.dismissConfirm();
+        case "new":
+          return operations.newTab();
+        case "open":
+          return void operations.open();
+        case "save":
+          return void operations.save();
+        case "save-as":
+          return void operations.saveAs();
+        case "close-tab": {
+          const tab = activeTab(latest.current);
+          if (tab) operations.closeTab(tab.id);
+          return;
+        }
+        case "next-tab":
+          return operations.cycleTab(1);
+        case "previous-tab":
+          return operations.cycleTab(-1);
+        case "toggle-mode":
+          return operations.toggleMode();
+        case "cycle-theme":
+          return operations.cycleTheme();
+      }
+    };
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => window.removeEventListener("keydown", onKeyDown, true);
+  }, [operations]);
+
+  // The status-bar message clears itself; a new message restarts the time.
+  useEffect(() => {
+    if (state.toast === null) return;
+    const timer = window.setTimeout(() => dispatch({ type: "toast", message: null }), toastDuration);
+    return () => window.clearTimeout(timer);
+  }, [state.toast, dispatch]);
+
+  const context = useMemo<EditorContext>(
+    () => ({ state, active: activeTab(state), resolvedTheme, dropping, ...operations }),
+    [state, resolvedTheme, dropping, operations],
+  );
+
+  return <EditorContextValue.Provider value={context}>{children}</EditorContextValue.Provider>;
+}
+
+/**
+ * Starts an asynchronous registration and returns the cleanup that removes it,
+ * also when the registration completes only after the cleanup ran.
+ */
+function registerWhileMounted(register: () => Promise<Unlisten>): () => void {
+  let unlisten: Unlisten | null = null;
+  let mounted = true;
+  register()
+    .then((remove) => {
+      if (mounted) unlisten = remove;
+      else remove();
+    })
+    .catch(() => {});
+  return () => {
+    mounted = false;
+    unlisten?.();
+  };
+}
