@@ -17,7 +17,7 @@ cmake -S "$source_dir" -B "$build_dir" \
 targets=""
 for f in $fuzzers; do targets="$targets documents_$f"; done
 # shellcheck disable=SC2086
-cmake --build "$build_dir" --parallel --target $targets
+cmake --build "$build_dir" --parallel --target $targets >/dev/null
 
 status=0
 for f in $fuzzers; do
@@ -25,8 +25,13 @@ for f in $fuzzers; do
   corpus="$build_dir/corpus/$f"
   mkdir -p "$corpus"
   echo "== $f for ${seconds}s"
-  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-      -artifact_prefix="$build_dir/crash-$f-" "$corpus"; then
+  log="$build_dir/$f.log"
+  if "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$build_dir/crash-$f-" "$corpus" >"$log" 2>&1; then
+    grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+  else
+    # Only a finding is worth the whole log.
+    cat "$log"
     status=1
   fi
 done

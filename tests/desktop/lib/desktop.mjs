@@ -21,7 +21,12 @@ export function makeHome() {
   return {
     dir,
     env: { XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache"), XDG_CONFIG_HOME: join(dir, "config") },
-    remove: () => rmSync(dir, { recursive: true, force: true }),
+    // The app's helper processes may still be finishing their caches.
+    remove: () => {
+      try {
+        rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch {}
+    },
   };
 }
 
