@@ -8,7 +8,7 @@
 
 #include "documents/file_io.h"
 #include "documents/os_error.h"
-#include "documents/utf8.h"
+#include "platform/utf8.h"
 
 namespace penrill::documents {
 

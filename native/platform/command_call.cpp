@@ -1,5 +1,6 @@
 // Reading a page call's arguments and answering its promise, in the shell's words.
 #include "platform/command_call.h"
+#include "platform/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -87,49 +88,6 @@ Result<const Json*> find_member(std::string_view command, std::string_view key, 
     return &*it;
 }
 
-// Well-formed UTF-8: no overlong forms, surrogates or values above U+10FFFF.
-bool is_utf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2;
-            if (lead == 0xE0) lo = 0xA0;
-            if (lead == 0xED) hi = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3;
-            if (lead == 0xF0) lo = 0x90;
-            if (lead == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + need >= n) return false;
-        for (std::size_t k = 1; k <= need; ++k) {
-            const unsigned char c = s[i + k];
-            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
-        }
-        i += need + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 Reply::Reply(std::string command, Deliver deliver) : command_(std::move(command)), deliver_(std::move(deliver)) {}
@@ -185,7 +143,7 @@ std::string json_escape_string(std::string_view text) {
     // Documents of megabytes pass here on the main thread: copy runs of plain
     // bytes at once, and leave anything that is not UTF-8 to the library,
     // which turns it into U+FFFD so that the page always gets valid JSON.
-    if (!is_utf8(text)) return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!is_valid_utf8(text)) return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 2);

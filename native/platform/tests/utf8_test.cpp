@@ -1,8 +1,8 @@
-#include "documents/utf8.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace penrill::documents {
+namespace penrill {
 namespace {
 
 TEST(Utf8, ValidatesWellFormedSequencesOnly) {
@@ -36,4 +36,4 @@ TEST(Utf8, LossyReplacesEachMaximalBadSubpart) {
 }
 
 }  // namespace
-}  // namespace penrill::documents
+}  // namespace penrill

@@ -1,9 +1,9 @@
-#include "documents/utf8.h"
+#include "platform/utf8.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace penrill::documents {
+namespace penrill {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string lossy_utf8(std::string_view bytes) {
     return out;
 }
 
-}  // namespace penrill::documents
+}  // namespace penrill
