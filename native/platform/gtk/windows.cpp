@@ -62,6 +62,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* link = static_cast<WindowLink*>(data);
+    // A new page starts with no listeners; stale ones would swallow close requests.
+    for (auto it = link->app->events.by_event.begin(); it != link->app->events.by_event.end();) {
+        std::erase_if(it->second, [&](const EventListener& l) { return l.window_label == link->state->label; });
+        it = it->second.empty() ? link->app->events.by_event.erase(it) : std::next(it);
+    }
+}
+
 void on_automation_close(WebKitWebView*, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     if (state->window) gtk_widget_destroy(GTK_WIDGET(state->window));
@@ -108,6 +118,7 @@ void create_configured_windows(App& app) {
                               GConnectFlags(0));
         g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), link);
+        g_signal_connect(state->view, "load-changed", G_CALLBACK(on_load_changed), link);
         g_signal_connect(state->view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
         if (config.dragDropEnabled) connect_file_drops(app, state);
         if (app.builder.automation_allowed) {
