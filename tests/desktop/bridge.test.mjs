@@ -41,6 +41,18 @@ test("the page is served from the app's own origin and reaches the shell", async
       Promise.allSettled([api.invoke("plugin:window|close", { label: "main" }), api.invoke("plugin:nothing|here", {})])
         .then((r) => done(r.map((x) => x.reason)));`);
     assert.deepEqual(refused, ["Command plugin:window|close not allowed by ACL", "plugin nothing not found"]);
+
+    // A raw byte body reaches the command as bytes, which the file commands refuse by name.
+    const bodies = await session.run(`const done = arguments[arguments.length - 1];
+      const api = window.__PENRILL_INTERNALS__;
+      Promise.allSettled([
+        api.invoke("read_text_file", new Uint8Array([1, 2, 3])),
+        api.invoke("plugin:window|title", { label: "main" }),
+      ]).then((r) => done(r.map((x) => x.status === "fulfilled" ? "ok" : x.reason)));`);
+    assert.deepEqual(bodies, [
+      "invalid args \`path\` for command \`read_text_file\`: command read_text_file expected a value for key path but the IPC call used a bytes payload",
+      "ok",
+    ]);
   } finally {
     await session.close();
     home.remove();

@@ -137,7 +137,14 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
     call.name = command;
     if (parsed.contains("bytes") && parsed["bytes"].is_array()) {
         RawBody body;
-        for (const auto& b : parsed["bytes"]) body.push_back(static_cast<std::uint8_t>(b.get<int>()));
+        for (const auto& b : parsed["bytes"]) {
+            // Page input: anything but a byte value makes the call unreadable, never a crash.
+            if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) {
+                reject_now(reply, js, "The page sent a call the shell cannot read.");
+                return TRUE;
+            }
+            body.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+        }
         call.args = std::move(body);
     } else {
         call.args = parsed.contains("args") ? parsed["args"] : Json::object();
