@@ -4,7 +4,7 @@
  * print margin settings.
  */
 import { useCallback, useEffect, useState, type CSSProperties } from "react";
-import { FormattedPlaceholder } from "../editor/FormattedPlaceholder";
+import { RichEditor } from "../editor/RichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
 import { ConfirmDialog } from "./ConfirmDialog";
@@ -33,7 +33,7 @@ function savesInPlace(tab: DocumentTab): boolean {
 /** The application layout. */
 export function AppLayout() {
   const editor = useEditor();
-  const { state, active, notify, updateMarkdown, toggleMode } = editor;
+  const { state, active, notify, updateMarkdown, adoptNormalized, toggleMode } = editor;
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
   const [printMargin, setPrintMargin] = useState<number>(() => loadPrintMargin());
   // The file pane lands with the folder workspace; until then it stays closed.
@@ -63,6 +63,12 @@ export function AppLayout() {
       if (activeId) updateMarkdown(activeId, markdown);
     },
     [activeId, updateMarkdown],
+  );
+  const onRichReady = useCallback(
+    (markdown: string) => {
+      if (activeId) adoptNormalized(activeId, markdown);
+    },
+    [activeId, adoptNormalized],
   );
 
   const dirty = active ? isDirty(active) : false;
@@ -105,7 +111,16 @@ export function AppLayout() {
             {active.mode === "source" ? (
               <SourceEditor markdown={active.markdown} onChange={onSourceChange} />
             ) : (
-              <FormattedPlaceholder key={active.id} onShowSource={toggleMode} />
+              <RichEditor
+                key={active.id}
+                tabId={active.id}
+                initialMarkdown={active.markdown}
+                documentPath={active.path}
+                theme={editor.resolvedTheme}
+                onChange={onSourceChange}
+                onReady={onRichReady}
+                onError={notify}
+              />
             )}
           </EditorErrorBoundary>
         ) : (

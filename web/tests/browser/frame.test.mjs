@@ -35,11 +35,14 @@ async function tabTitles(page) {
   return page.$$eval('[role="tab"] .tab-title', (titles) => titles.map((title) => title.textContent));
 }
 
-/** Waits until the debounced session write has stored the expected number of tabs. */
-async function storedSession(page, tabCount) {
+/** Waits until the debounced session write has stored the expected tabs (and theme, when given). */
+async function storedSession(page, tabCount, theme) {
   await page.waitForFunction(
-    (count) => JSON.parse(localStorage.getItem("corvel.session.v1") ?? "null")?.tabs?.length === count,
-    tabCount,
+    ([count, wanted]) => {
+      const stored = JSON.parse(localStorage.getItem("corvel.session.v1") ?? "null");
+      return stored?.tabs?.length === count && (!wanted || stored.theme === wanted);
+    },
+    [tabCount, theme],
   );
   return page.evaluate(() => JSON.parse(localStorage.getItem("corvel.session.v1")));
 }
@@ -105,7 +108,7 @@ describe("application frame in a plain browser", () => {
       await page.click(byTestId("source-button"));
       await page.fill(byTestId("source-editor"), "# Kept\n\nunsaved words");
       await page.click(byTestId("theme-button"));
-      const stored = await storedSession(page, 3);
+      const stored = await storedSession(page, 3, "light");
       assert.equal(stored.theme, "light");
       assert.equal(stored.activeIndex, 2);
 

@@ -1,0 +1,154 @@
+/** The formatted view: a Crepe editor that hands every change of its text to the store. */
+import { memo, useEffect, useRef, useState } from "react";
+import "@milkdown/crepe/theme/common/style.css";
+import "./rich-editor.css";
+import { collapseBlankLines, toEditorMarkdown } from "./blank-lines";
+import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+
+/** The tab shown, its text and path, the page theme, and where the editor's text goes. */
+export interface RichEditorProps {
+  tabId: string;
+  initialMarkdown: string;
+  documentPath: string | null;
+  theme: "light" | "dark";
+  onChange(markdown: string): void;
+  onReady?(markdown: string): void;
+  onError?(message: string): void;
+}
+
+const startFailedMessage = "The editor could not start.";
+
+interface Instance {
+  alive: boolean;
+  destroyed: boolean;
+  edited: boolean;
+}
+
+// The text is read only when an editor starts, so a new text alone needs no render.
+function sameEditorProps(before: RichEditorProps, after: RichEditorProps): boolean {
+  return (
+    before.tabId === after.tabId &&
+    before.theme === after.theme &&
+    before.documentPath === after.documentPath &&
+    before.onChange === after.onChange &&
+    before.onReady === after.onReady &&
+    before.onError === after.onError
+  );
+}
+
+/** Hosts one formatted editor per tab and theme, carrying the text across restarts. */
+export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
+  const latest = useRef(props);
+  latest.current = props;
+  const carried = useRef<string | null>(null);
+  const column = useRef<HTMLDivElement>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const { tabId, theme } = props;
+
+  useEffect(() => {
+    const root = column.current;
+    if (!root) return;
+    const instance: Instance = { alive: true, destroyed: false, edited: false };
+    const handReady = (text: string) => (latest.current.onReady ?? latest.current.onChange)(text);
+    const source = carried.current ?? latest.current.initialMarkdown;
+    carried.current = null;
+    let editor: FormattedEditor | null = null;
+    let running = false;
+    let settled = false;
+
+    const destroyOnce = () => {
+      if (instance.destroyed || !editor) return;
+      instance.destroyed = true;
+      editor.destroy().catch(() => {});
+    };
+
+    const fail = (reason: unknown) => {
+      if (!instance.alive) return;
+      const message = reason instanceof Error ? reason.message : startFailedMessage;
+      setFailure(message);
+      latest.current.onError?.(message);
+    };
+
+    const watchChanges = (started: FormattedEditor) => {
+      const view = started.view();
+      const base = view.props.dispatchTransaction;
+      view.setProps({
+        dispatchTransaction(tr) {
+          if (base) base.call(view, tr);
+          else view.updateState(view.state.apply(tr));
+          if (!tr.docChanged || tr.getMeta("addToHistory") === false) return;
+          instance.edited = true;
+          if (!instance.alive) return;
+          try {
+            latest.current.onChange(collapseBlankLines(started.markdown()));
+          } catch {
+            // A text that cannot be written now is written with the next change.
+          }
+        },
+      });
+    };
+
+    try {
+      editor = makeFormattedEditor({
+        root,
+        markdown: toEditorMarkdown(source),
+        theme,
+        documentPath: () => latest.current.documentPath,
+      });
+    } catch (reason) {
+      fail(reason);
+      return () => {
+        instance.alive = false;
+      };
+    }
+    const made = editor;
+    made.start().then(
+      () => {
+        settled = true;
+        if (!instance.alive) {
+          destroyOnce();
+          return;
+        }
+        running = true;
+        setFailure(null);
+        watchChanges(made);
+        if (!instance.edited) {
+          try {
+            handReady(collapseBlankLines(made.markdown()));
+          } catch {
+            // The first change hands the text over instead.
+          }
+        }
+        made.view().focus();
+      },
+      (reason: unknown) => {
+        settled = true;
+        if (instance.alive) fail(reason);
+        else destroyOnce();
+      },
+    );
+
+    return () => {
+      instance.alive = false;
+      if (running) {
+        try {
+          const text = collapseBlankLines(made.markdown());
+          carried.current = text;
+          if (instance.edited) latest.current.onChange(text);
+          else handReady(text);
+        } catch {
+          // Nothing to carry; the next editor starts from the store's text.
+        }
+      }
+      // An editor still starting is destroyed as soon as its start completes.
+      if (settled) destroyOnce();
+    };
+  }, [tabId, theme]);
+
+  return (
+    <div className="editor-frame" data-testid="rich-editor">
+      {failure !== null ? <p className="editor-error">{failure}</p> : null}
+      <div ref={column} className="editor-column editor-root" />
+    </div>
+  );
+}, sameEditorProps);

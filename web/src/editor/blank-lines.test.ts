@@ -1,0 +1,72 @@
+import { describe, expect, test } from "vitest";
+import { collapseBlankLines, expandBlankLines, toEditorMarkdown } from "./blank-lines";
+
+describe("collapseBlankLines", () => {
+  test.each([
+    ["empty text", "", ""],
+    ["one line ending", "\n", "\n"],
+    ["three blank lines", "\n\n\n", "\n\n\n"],
+    ["one tag paragraph", "A\n\n<br />\n\nB\n", "A\n\nB\n"],
+    ["two tag paragraphs", "A\n\n<br />\n\n<br />\n\nB\n", "A\n\n\nB\n"],
+    ["tag line without blanks counts as one", "A\n<br>\nB", "A\n\nB"],
+    ["tag forms in any case", "A\n\n<BR/>\n\n<Br >\n\nB", "A\n\n\nB"],
+    ["two blanks and a tag", "A\n\n\n<br />\nB", "A\n\nB"],
+    ["blank lines with spaces become empty", "A\n  \n\t\nB", "A\n\n\nB"],
+    ["indented tag is text", "A\n\n  <br />\n\nB", "A\n\n  <br />\n\nB"],
+    ["leading tags", "<br />\n\n<br />\n\nA\n", "\n\nA\n"],
+    ["CR LF kept", "A\r\n\r\n<br />\r\n\r\nB\r\n", "A\r\n\r\nB\r\n"],
+    ["mixed endings use CR LF", "A\n\n<br />\r\n\nB\n", "A\r\n\r\nB\r\n"],
+    ["only one final ending kept", "A\n\n", "A\n\n"],
+    ["trailing empty paragraph", "A\n\n<br />\n", "A\n\n"],
+    ["tags inside a backtick fence", "```\n<br />\n\n\n```\n\n<br />\n\nB", "```\n<br />\n\n\n```\n\nB"],
+    ["tags inside a tilde fence", "~~~js\n<br />\n~~~~\n<br />", "~~~js\n<br />\n~~~~\n"],
+    ["indented fence", "  ```\n<br />\n  ```\n<br />\nB", "  ```\n<br />\n  ```\n\nB"],
+    ["four backticks closed by three", "````\n<br />\n```\n<br />\nB", "````\n<br />\n```\n\nB"],
+    ["backticks not closed by tildes", "```\n~~~\n<br />\n```", "```\n~~~\n<br />\n```"],
+    ["unclosed fence runs to the end", "```\n<br />\n\n<br />", "```\n<br />\n\n<br />"],
+  ])("%s", (_name, input, expected) => {
+    expect(collapseBlankLines(input)).toBe(expected);
+  });
+});
+
+describe("expandBlankLines", () => {
+  test.each([
+    ["no blank line: nothing to show", "# A\nB\n", "# A\nB\n"],
+    ["one blank line gives one tag paragraph", "A\n\nB\n", "A\n\n<br />\n\nB\n"],
+    ["two blank lines give two", "A\n\n\nB", "A\n\n<br />\n\n<br />\n\nB"],
+    ["blank lines holding spaces count", "A\n \n\t\nB", "A\n\n<br />\n\n<br />\n\nB"],
+    ["leading gap", "\n\nA\n", "<br />\n\n<br />\n\nA\n"],
+    ["leading spaces without a line break", "  A\n", "  A\n"],
+    ["CR LF", "A\r\n\r\nB\r\n", "A\r\n\r\n<br />\r\n\r\nB\r\n"],
+    ["blank lines inside a list stay", "- a\n\n\n- b\n", "- a\n\n\n- b\n"],
+    ["blank lines inside a quotation stay", "> a\n>\n>\n> b\n", "> a\n>\n>\n> b\n"],
+    ["blank lines inside code stay", "```\na\n\n\nb\n```\n", "```\na\n\n\nb\n```\n"],
+    ["blank lines after the last block stay", "A\n\n\n\n", "A\n\n\n\n"],
+    ["empty text", "", ""],
+    ["math and tables are blocks", "$$\nx\n$$\n\n| a |\n| - |\n| 1 |\n", "$$\nx\n$$\n\n<br />\n\n| a |\n| - |\n| 1 |\n"],
+    ["footnote definitions are blocks", "A[^1]\n\n[^1]: note\n", "A[^1]\n\n<br />\n\n[^1]: note\n"],
+  ])("%s", (_name, input, expected) => {
+    expect(expandBlankLines(input)).toBe(expected);
+  });
+});
+
+describe("round trip through the editor's form", () => {
+  // The editor writes blocks one blank line apart and each empty paragraph as a tag line.
+  const editorForm = (text: string) => toEditorMarkdown(text);
+  test.each([
+    "A\n\nB\n",
+    "A\n\n\nB\n",
+    "A\n\n\n\n\nB",
+    "\n\n\nA\n\nB\n",
+    "A\r\n\r\n\r\nB\r\n",
+    "# T\n\n\n- a\n- b\n\n\n\n```\nx\n\n\n```\n\n> q\n",
+  ])("%j survives", (text) => {
+    expect(collapseBlankLines(editorForm(text))).toBe(text);
+    expect(collapseBlankLines(editorForm(collapseBlankLines(editorForm(text))))).toBe(text);
+  });
+
+  test("a stored tag line between text lines reads as one blank line", () => {
+    expect(collapseBlankLines("A\n<br>\nB")).toBe("A\n\nB");
+    expect(toEditorMarkdown("A\n<br>\nB")).toBe("A\n\n<br />\n\nB");
+  });
+});

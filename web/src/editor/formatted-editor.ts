@@ -1,0 +1,127 @@
+/** Builds the formatted editor: Crepe with the program's settings, slash-menu items and extensions. */
+import { Crepe } from "@milkdown/crepe";
+import { remarkStringifyOptionsCtx, serializerCtx, editorViewCtx } from "@milkdown/kit/core";
+import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
+import { commandsCtx, type CmdKey } from "@milkdown/kit/core";
+import type { Ctx } from "@milkdown/kit/ctx";
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import type { EditorView } from "@milkdown/kit/prose/view";
+import { oneDark } from "@codemirror/theme-one-dark";
+import { pageBreakExtension, insertPageBreakCommand } from "./extensions/page-break";
+import { diagramExtension, insertMermaidCommand } from "./extensions/diagram";
+import { imageBlockWithAlt } from "./extensions/image-alt";
+import { proxyImageUrl, readFileAsDataUrl } from "./images";
+import { createBlockSerializer } from "./block-serializer";
+
+/** The placeholder shown in an empty document. */
+export const placeholderText = "Write, or type / to insert";
+
+// A dashed line: three short bars in a row.
+const pageBreakIcon = `<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><path d="M3 12h4"/><path d="M10 12h4"/><path d="M17 12h4"/></svg>`;
+// Two rounded boxes joined by a connector.
+const diagramIcon = `<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><rect x="3" y="3" width="8" height="6" rx="1.5"/><rect x="13" y="15" width="8" height="6" rx="1.5"/><path d="M7 9v4a2 2 0 0 0 2 2h4"/></svg>`;
+
+/** What the formatted editor needs from its host. */
+export interface FormattedEditorOptions {
+  root: HTMLElement;
+  markdown: string;
+  theme: "light" | "dark";
+  documentPath(): string | null;
+}
+
+/** A made, not yet started, formatted editor. */
+export interface FormattedEditor {
+  crepe: Crepe;
+  /** Starts the editor; resolves once the editable view exists. */
+  start(): Promise<void>;
+  /** The whole document as Markdown, with unchanged blocks taken from the memo. */
+  markdown(): string;
+  /** The editor's ProseMirror view (only after start). */
+  view(): EditorView;
+  destroy(): Promise<unknown>;
+}
+
+/** Clears the typed "/" query of the current block, then runs `insert`. */
+function clearThen(insert: { key: CmdKey<unknown> }) {
+  return (ctx: Ctx) => {
+    const commands = ctx.get(commandsCtx);
+    commands.call(clearTextInCurrentBlockCommand.key);
+    commands.call(insert.key);
+  };
+}
+
+/** Makes a Crepe editor with the program's configuration and extensions registered in order. */
+export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
+  const crepe = new Crepe({
+    root: options.root,
+    defaultValue: options.markdown,
+    features: {
+      [Crepe.Feature.AI]: false,
+      [Crepe.Feature.TopBar]: false,
+      [Crepe.Feature.Placeholder]: true,
+      [Crepe.Feature.BlockEdit]: true,
+      [Crepe.Feature.CodeMirror]: true,
+      [Crepe.Feature.ImageBlock]: true,
+      [Crepe.Feature.Cursor]: true,
+      [Crepe.Feature.ListItem]: true,
+      [Crepe.Feature.LinkTooltip]: true,
+      [Crepe.Feature.Toolbar]: true,
+      [Crepe.Feature.Table]: true,
+      [Crepe.Feature.Latex]: true,
+    },
+    featureConfigs: {
+      [Crepe.Feature.Placeholder]: { text: placeholderText, mode: "doc" },
+      [Crepe.Feature.BlockEdit]: {
+        buildMenu: (builder) => {
+          let text;
+          try {
+            text = builder.getGroup("text");
+          } catch {
+            text = builder.addGroup("text", "Text");
+          }
+          text
+            .addItem("page-break", {
+              label: "Page break",
+              icon: pageBreakIcon,
+              onRun: clearThen(insertPageBreakCommand),
+            })
+            .addItem("diagram", {
+              label: "Diagram",
+              icon: diagramIcon,
+              onRun: clearThen(insertMermaidCommand),
+            });
+        },
+      },
+      [Crepe.Feature.CodeMirror]: options.theme === "dark" ? { theme: oneDark } : {},
+      [Crepe.Feature.ImageBlock]: {
+        onUpload: readFileAsDataUrl,
+        inlineOnUpload: readFileAsDataUrl,
+        blockOnUpload: readFileAsDataUrl,
+        proxyDomURL: (url: string) => proxyImageUrl(url, options.documentPath()),
+      },
+    },
+  });
+
+  crepe.editor.config((ctx) => {
+    // Crepe's code blocks default to the dark colour theme; the light page keeps CodeMirror's own look.
+    if (options.theme !== "dark" && ctx.isInjected("CodeMirrorThemeCtx")) ctx.set("CodeMirrorThemeCtx", []);
+    // Keep the common Markdown forms rather than the serializer's own defaults.
+    ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
+  });
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt);
+
+  let blockSerializer: ((doc: ProseNode) => string) | null = null;
+  return {
+    crepe,
+    start: async () => {
+      await crepe.create();
+    },
+    markdown: () =>
+      crepe.editor.action((ctx) => {
+        blockSerializer ??= createBlockSerializer(ctx.get(serializerCtx));
+        return blockSerializer(ctx.get(editorViewCtx).state.doc);
+      }),
+    view: () => crepe.editor.action((ctx) => ctx.get(editorViewCtx)),
+    destroy: () => crepe.destroy(),
+  };
+}
