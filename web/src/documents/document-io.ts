@@ -254,19 +254,22 @@ export async function pickDocuments(): Promise<OpenResult> {
   return readPickedFiles(await pickFilesWithInput());
 }
 
+/** Reads one browser file into `docs`, or notes its name in `skipped` when it is not openable. */
+async function collectPlainFile(file: File, docs: OpenedDocument[], skipped: string[]): Promise<void> {
+  if (!isOpenableName(file.name)) {
+    skipped.push(file.name);
+    return;
+  }
+  const markdown = await file.text();
+  checkText(markdown);
+  docs.push({ path: file.name, token: null, markdown });
+}
+
 /** Reads browser files in order, skipping names that are not openable. */
 export async function readPickedFiles(files: Iterable<File> | ArrayLike<File>): Promise<OpenResult> {
   const docs: OpenedDocument[] = [];
   const skipped: string[] = [];
-  for (const file of Array.from(files)) {
-    if (!isOpenableName(file.name)) {
-      skipped.push(file.name);
-      continue;
-    }
-    const markdown = await file.text();
-    checkText(markdown);
-    docs.push({ path: file.name, token: null, markdown });
-  }
+  for (const file of Array.from(files)) await collectPlainFile(file, docs, skipped);
   return { docs, warning: skippedFilesWarning(skipped) };
 }
 
@@ -333,15 +336,7 @@ export async function openDroppedItems(transfer: DataTransfer): Promise<OpenResu
       docs.push({ path: handle.name, token, markdown });
       continue;
     }
-    const file = entry.file;
-    if (!file) continue;
-    if (!isOpenableName(file.name)) {
-      skipped.push(file.name);
-      continue;
-    }
-    const markdown = await file.text();
-    checkText(markdown);
-    docs.push({ path: file.name, token: null, markdown });
+    if (entry.file) await collectPlainFile(entry.file, docs, skipped);
   }
   return { docs, warning: skippedFilesWarning(skipped) };
 }
