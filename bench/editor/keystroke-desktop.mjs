@@ -3,7 +3,7 @@
 // an in-page text insertion through the editor view (the path typed text takes
 // after the browser's input handling), timed from dispatch to the frame after it.
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a node bench/editor/keystroke-desktop.mjs
-import { makeHome, startSession, sleep } from "../../tests/desktop/lib/desktop.mjs";
+import { makeHome, startSession, seedSession, sleep } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, sizes, summary } from "./documents.mjs";
 
 const keystrokes = Number(process.env.KEYSTROKES ?? 20);
@@ -75,14 +75,7 @@ for (const [label, bytes] of sizes) {
       activeIndex: 0,
       tabs: [{ id: "bench", path: null, markdown, savedMarkdown: markdown, mode: "rich" }],
     };
-    await session.eval(
-      `const record = arguments[0];
-       const seed = () => localStorage.setItem("corvel.session.v1", JSON.stringify(record));
-       addEventListener("pagehide", seed);
-       addEventListener("unload", seed);
-       setTimeout(() => location.reload(), 0);`,
-      [record],
-    );
+    await seedSession(session, record);
     let editable = null;
     const started = Date.now();
     while (editable === null && Date.now() - started < 300000) {

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, waitFor } from "./lib/desktop.mjs";
+import { makeHome, startSession, seedSession, waitFor } from "./lib/desktop.mjs";
 
 // A 2 by 2 red PNG.
 const redDot = Buffer.from(
@@ -29,14 +29,7 @@ test("a relative image beside a saved file shows in the desktop window", async (
       activeIndex: 0,
       tabs: [{ id: "pictures", path, markdown: "", savedMarkdown: "", mode: "rich" }],
     };
-    await session.eval(
-      `const record = arguments[0];
-       const seed = () => localStorage.setItem("corvel.session.v1", JSON.stringify(record));
-       addEventListener("pagehide", seed);
-       addEventListener("unload", seed);
-       setTimeout(() => location.reload(), 0);`,
-      [record],
-    );
+    await seedSession(session, record);
     const shown = await waitFor(async () => {
       try {
         return await session.eval(`const img = document.querySelector(".ProseMirror .milkdown-image-block img");

@@ -1,7 +1,6 @@
 #include "documents/folder_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
@@ -11,6 +10,7 @@ namespace penrill::documents {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::as_nobody;
 using testing::file_bytes;
 using testing::put_file;
 using testing::TempFolder;
@@ -142,31 +142,15 @@ TEST(ListMarkdownFiles, UnreadableFolderIsLeftOut) {
     fs::permissions(dir / "z", fs::perms::all);
     fs::permissions(dir / "locked", fs::perms::none);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    auto answer = as_nobody([&] {
         std::string out;
         auto got = list_markdown_files(dir.path());
-        if (got) {
-            for (const auto& f : got.value()) out += f + "\n";
-        } else {
-            out = "error: " + got.error().text;
-        }
-        (void)!::write(fds[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(answer, "open.md\nz/after.md\n");
+        if (!got) return "error: " + got.error().text;
+        for (const auto& f : got.value()) out += f + "\n";
+        return out;
+    });
+    if (!answer) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(*answer, "open.md\nz/after.md\n");
 }
 
 TEST(ListMarkdownFiles, RootFailures) {

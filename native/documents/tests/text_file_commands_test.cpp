@@ -14,6 +14,7 @@
 namespace penrill::documents {
 namespace {
 
+using testing::as_nobody;
 using testing::file_bytes;
 using testing::put_file;
 using testing::sparse_file;
@@ -174,28 +175,6 @@ TEST_F(WriteTextFile, LimitCountsUtf8Bytes) {
     EXPECT_EQ(std::filesystem::file_size(dir / "at.md"), kTextLimitBytes);
     EXPECT_EQ(error_of(write_text_file(dir / "over.md", at + "é")), "That document is larger than 8 MB.");
     EXPECT_FALSE(std::filesystem::exists(dir / "over.md"));
-}
-
-// Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
-std::optional<std::string> as_nobody(const std::function<std::string()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        std::string text = work();
-        (void)!::write(fds[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return answer;
 }
 
 TEST_F(WriteTextFile, PermissionsDecideAsForAPlainWrite) {

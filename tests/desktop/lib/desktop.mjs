@@ -169,3 +169,18 @@ export async function editorWindow() {
   const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--classname", "app.corvel.desktop"]).split("\n").filter(Boolean)[0], 10000);
   return found.value;
 }
+
+/**
+ * Replaces the page's stored session with `record` and reloads: the record is
+ * written as the old page goes away, after the app's own last write.
+ */
+export async function seedSession(session, record) {
+  await session.eval(
+    `const record = arguments[0];
+     const seed = () => localStorage.setItem("corvel.session.v1", JSON.stringify(record));
+     addEventListener("pagehide", seed);
+     addEventListener("unload", seed);
+     setTimeout(() => location.reload(), 0);`,
+    [record],
+  );
+}
