@@ -6,7 +6,8 @@
 import { makeHome, startSession, seedSession, sleep } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, sizes, summary } from "./documents.mjs";
 
-const keystrokes = Number(process.env.KEYSTROKES ?? 20);
+// A keystroke at 1 MB takes tens of seconds in this window, so fewer are timed there.
+const keystrokesFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 ? 4 : 20));
 
 const typeScript = `
   const [count, handOver, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
@@ -52,22 +53,36 @@ const sourceScript = `
   };
   step(0);`;
 
-// WebDriver gives an async script 30 s, so keystrokes are timed a few at a time.
-async function timed(session, script, args) {
+// Each call times one insertion, well within the script time allowed.
+async function timed(session, script, args, count) {
   const times = [];
-  for (let done = 0; done < keystrokes; done += 4) times.push(...(await session.run(script, [Math.min(4, keystrokes - done), ...args])));
-  return summary(times);
+  for (let done = 0; done < count; done++) times.push(...(await session.run(script, [1, ...args])));
+  return times;
+}
+
+// Rounds alternate between the two ways so that drift weighs on both alike.
+const rounds = 4;
+
+async function timedAloneAndWithHandOver(session, keystrokes) {
+  const alone = [];
+  const withHandOver = [];
+  for (let round = 0; round < rounds; round++) {
+    alone.push(...(await timed(session, typeScript, [false], Math.ceil(keystrokes / rounds))));
+    withHandOver.push(...(await timed(session, typeScript, [true], Math.ceil(keystrokes / rounds))));
+  }
+  return { alone: summary(alone), withHandOver: summary(withHandOver) };
 }
 
 const fmt = (n) => `${n.toFixed(1)} ms`;
 
-console.log(`Formatted editor, WebKitGTK window, ${keystrokes} insertions in the middle of the document`);
+console.log("Formatted editor, WebKitGTK window, insertions in the middle of the document (4 rounds alternating the two ways)");
 console.log("| document | to editable | PM alone median / p95 | with hand-over median / p95 | ratio (median) | source view median / p95 |");
 console.log("|---|---|---|---|---|---|");
 for (const [label, bytes] of sizes) {
   const markdown = mixedMarkdown(bytes);
   const home = makeHome();
   const session = await startSession(home);
+  await session.scriptTimeout(280000);
   try {
     const record = {
       version: 1,
@@ -89,15 +104,15 @@ for (const [label, bytes] of sizes) {
       }
     }
     await sleep(500);
-    // The first insertions after start pay for layout the page has not done yet.
-    await session.run(typeScript, [2, true]);
-    const alone = await timed(session, typeScript, [false]);
-    const withHandOver = await timed(session, typeScript, [true]);
+    // The first insertion after start pays for layout the page has not done yet.
+    await session.run(typeScript, [1, true]);
+    const keystrokes = keystrokesFor(bytes);
+    const { alone, withHandOver } = await timedAloneAndWithHandOver(session, keystrokes);
     await session.eval(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "/", ctrlKey: true, bubbles: true }));`);
     await sleep(1000);
-    const source = await timed(session, sourceScript, []);
+    const source = summary(await timed(session, sourceScript, [], keystrokes));
     console.log(
-      `| ${label} | ${fmt(editable)} | ${fmt(alone.median)} / ${fmt(alone.p95)} | ${fmt(withHandOver.median)} / ${fmt(withHandOver.p95)} | ${(withHandOver.median / alone.median).toFixed(2)}x | ${fmt(source.median)} / ${fmt(source.p95)} |`,
+      `| ${label} (${keystrokes} per way) | ${fmt(editable)} | ${fmt(alone.median)} / ${fmt(alone.p95)} | ${fmt(withHandOver.median)} / ${fmt(withHandOver.p95)} | ${(withHandOver.median / alone.median).toFixed(2)}x | ${fmt(source.median)} / ${fmt(source.p95)} |`,
     );
   } catch (failure) {
     console.log(`| ${label} | not measured: ${String(failure.message ?? failure).slice(0, 120)} |`);

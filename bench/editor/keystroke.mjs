@@ -44,13 +44,29 @@ async function seed(page, markdown) {
   }, markdown);
 }
 
-async function typeKeys(page) {
+async function typeKeys(page, count = keystrokes) {
   await page.evaluate(() => (window.__keyTimes = []));
-  for (let i = 0; i < keystrokes; i++) {
+  for (let i = 0; i < count; i++) {
     await page.keyboard.type(i % 8 === 7 ? " " : "x");
-    await page.waitForFunction((count) => window.__keyTimes.length >= count, i + 1);
+    await page.waitForFunction((typed) => window.__keyTimes.length >= typed, i + 1);
   }
-  return summary(await page.evaluate(() => window.__keyTimes));
+  return page.evaluate(() => window.__keyTimes);
+}
+
+// Rounds alternate between the two ways so that drift while typing (the page's
+// own caches, the machine) weighs on both alike.
+const rounds = 4;
+
+async function typeAloneAndWithHandOver(page) {
+  const alone = [];
+  const withHandOver = [];
+  for (let round = 0; round < rounds; round++) {
+    await setHandOver(page, false);
+    alone.push(...(await typeKeys(page, Math.ceil(keystrokes / rounds))));
+    await setHandOver(page, true);
+    withHandOver.push(...(await typeKeys(page, Math.ceil(keystrokes / rounds))));
+  }
+  return { alone: summary(alone), withHandOver: summary(withHandOver) };
 }
 
 /** Puts the caret at the end of the paragraph in the middle of the document. */
@@ -97,10 +113,7 @@ try {
       const editable = await page.evaluate(() => window.__editableAt);
       await page.waitForTimeout(500);
       await caretInMiddle(page);
-      await setHandOver(page, false);
-      const alone = await typeKeys(page);
-      await setHandOver(page, true);
-      const withHandOver = await typeKeys(page);
+      const { alone, withHandOver } = await typeAloneAndWithHandOver(page);
 
       await page.keyboard.press("Control+/");
       await page.waitForSelector('[data-testid="source-editor"]');
@@ -110,7 +123,7 @@ try {
         area.focus();
         area.setSelectionRange(middle, middle);
       });
-      const source = await typeKeys(page);
+      const source = summary(await typeKeys(page));
       console.log(
         `| ${label} (${markdown.length} chars) | ${fmt(editable)} | ${fmt(alone.median)} / ${fmt(alone.p95)} | ${fmt(withHandOver.median)} / ${fmt(withHandOver.p95)} | ${(withHandOver.median / alone.median).toFixed(2)}x | ${fmt(source.median)} / ${fmt(source.p95)} |`,
       );

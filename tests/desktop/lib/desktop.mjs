@@ -147,6 +147,8 @@ export async function startSession(home, extraEnv = {}) {
     /** Runs an async script: the last argument is the callback. */
     run: (script, args = []) => call("POST", `/session/${id}/execute/async`, { script, args }),
     eval: (script, args = []) => call("POST", `/session/${id}/execute/sync`, { script, args }),
+    /** How long an async script may run before WebDriver gives up (30 s unless set). */
+    scriptTimeout: (ms) => call("POST", `/session/${id}/timeouts`, { script: ms }),
     title: () => call("GET", `/session/${id}/title`),
     async click(selector) {
       const found = await call("POST", `/session/${id}/element`, { using: "css selector", value: selector });

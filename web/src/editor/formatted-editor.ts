@@ -12,6 +12,7 @@ import { diagramExtension, insertMermaidCommand } from "./extensions/diagram";
 import { imageBlockWithAlt } from "./extensions/image-alt";
 import { proxyImageUrl, readFileAsDataUrl } from "./images";
 import { createBlockSerializer } from "./block-serializer";
+import { keepOutOfCommitSelection } from "./commit-selection";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -115,6 +116,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     crepe,
     start: async () => {
       await crepe.create();
+      crepe.editor.action((ctx) => keepOutOfCommitSelection(ctx.get(editorViewCtx).dom));
     },
     markdown: () =>
       crepe.editor.action((ctx) => {

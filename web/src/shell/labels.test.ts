@@ -86,6 +86,10 @@ describe("countWords", () => {
     ["empty text", "", 0],
     ["only white space and symbols", "  \n\t -- ** ", 0],
     ["hyphenated and numbers", "state-of-the-art 2024", 2],
+    ["pieces joined by punctuation count once", "(a)...(b) --x-- ok", 3],
+    ["no-break and ideographic spaces separate words", "one\u00a0two\u3000three\u2009four", 4],
+    ["a zero-width space does not separate words", "one\u200btwo", 1],
+    ["line and paragraph separators separate words", "one\u2028two\u2029three\ufefffour", 4],
   ])("%s", (_name, markdown, count) => {
     expect(countWords(markdown)).toBe(count);
   });
