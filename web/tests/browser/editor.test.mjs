@@ -158,6 +158,50 @@ describe("formatted editor in a plain browser", () => {
     }
   });
 
+  test("table handles: hidden ones leave the layout away from the pointer; over a table they sit beside the hovered cell", async () => {
+    const table = "| Name | Value |\n| ---- | ----- |\n| one | 1 |\n| two | 2 |\n";
+    const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: `Before.\n\n${table}\nAfter.\n` }]);
+    try {
+      await page.waitForSelector(".milkdown-table-block td");
+      await page.mouse.move(5, 5);
+      const displays = () =>
+        page.$$eval(".milkdown-table-block .handle[data-show='false']", (handles) => handles.map((handle) => getComputedStyle(handle).display));
+      assert.deepEqual([...new Set(await displays())], ["none"]);
+
+      const cell = await page.$(".milkdown-table-block tbody tr:nth-child(2) td:nth-child(2)");
+      await cell.hover();
+      const col = await page.waitForSelector(".cell-handle[data-role='col-drag-handle'][data-show='true']");
+      const row = await page.waitForSelector(".cell-handle[data-role='row-drag-handle'][data-show='true']");
+      await page.waitForTimeout(300);
+      const rect = (selector) => page.$eval(selector, (element) => element.getBoundingClientRect().toJSON());
+      const header = await rect(".milkdown-table-block tr:first-child > :nth-child(2)");
+      const line = await rect(".milkdown-table-block tbody tr:nth-child(2)");
+      const near = (a, b) => Math.abs(a - b) <= 1.5;
+      // Centred on the top edge of its column; centred on the left edge of its row.
+      const colBox = await col.boundingBox();
+      assert.ok(near(colBox.y + colBox.height / 2, header.top), `${colBox.y + colBox.height / 2} vs ${header.top}`);
+      assert.ok(near(colBox.x + colBox.width / 2, header.left + header.width / 2));
+      const rowBox = await row.boundingBox();
+      assert.ok(near(rowBox.x + rowBox.width / 2, line.left), `${rowBox.x + rowBox.width / 2} vs ${line.left}`);
+      assert.ok(near(rowBox.y + rowBox.height / 2, line.top + line.height / 2));
+
+      // Close to a column's left edge the insert line stands on that edge.
+      const cellBox = await cell.boundingBox();
+      await page.mouse.move(cellBox.x + 2, cellBox.y + cellBox.height / 2);
+      const insertLine = await page.waitForSelector(".line-handle[data-role='y-line-drag-handle'][data-show='true']");
+      await page.waitForTimeout(300);
+      const lineBox = await insertLine.boundingBox();
+      assert.ok(near(lineBox.x, cellBox.x), `${lineBox.x} vs ${cellBox.x}`);
+
+      await page.mouse.move(5, 5);
+      await page.waitForTimeout(300);
+      assert.deepEqual([...new Set(await displays())], ["none"]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("typing \\pagebreak makes a break with the cursor in an empty paragraph after it; a comment marker is rewritten", async () => {
     const { page, errors, close } = await openWithTabs(server.origin, [
       { markdown: "" },
