@@ -6,8 +6,8 @@
 import { makeHome, startSession, seedSession, sleep } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, sizes, summary } from "./documents.mjs";
 
-// A keystroke at 1 MB takes tens of seconds in this window, so fewer are timed there.
-const keystrokesFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 ? 4 : 20));
+// A keystroke at 1 MB takes seconds in this window, so fewer are timed there.
+const keystrokesFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 ? 12 : 20));
 
 const typeScript = `
   const [count, handOver, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
