@@ -3,7 +3,7 @@
  * overlays, all fed from `useEditor`. It also owns the page width and the
  * print margin settings.
  */
-import { useCallback, useEffect, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
 import { RichEditor } from "../editor/RichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
@@ -72,6 +72,9 @@ export function AppLayout() {
   );
 
   const dirty = active ? isDirty(active) : false;
+  // Counted once per text, not again on renders that leave it alone (messages, drops, settings).
+  const activeMarkdown = active?.markdown ?? "";
+  const words = useMemo(() => countWords(activeMarkdown), [activeMarkdown]);
   const tabs = state.tabs.map((tab) => ({
     id: tab.id,
     title: documentTitle(tab.path, tab.markdown),
@@ -129,7 +132,7 @@ export function AppLayout() {
       </main>
       <StatusBar
         path={active ? pathLabel(active.path) : "No document"}
-        words={active ? countWords(active.markdown) : 0}
+        words={words}
         mode={active?.mode ?? null}
         dirty={dirty}
         stored={active !== null && savesInPlace(active) && !dirty}

@@ -6,7 +6,7 @@ import { $command, $node, $prose, $remark, $view } from "@milkdown/kit/utils";
 import { NodeSelection, Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
-import { insertBlockWithParagraph } from "./page-break";
+import { insertBlockWithParagraph } from "./insert-block";
 
 /** Source of a newly inserted diagram. */
 export const defaultDiagramSource = "flowchart LR\n    A[Start] --> B[Next]";

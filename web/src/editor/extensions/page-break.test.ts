@@ -4,7 +4,7 @@ import { EditorState, TextSelection } from "@milkdown/kit/prose/state";
 import { unified } from "unified";
 import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
-import { insertBlockWithParagraph, isPageBreakMarker, makePageBreakInputRule, pageBreakTransform } from "./page-break";
+import { isPageBreakMarker, makePageBreakInputRule, pageBreakTransform } from "./page-break";
 
 const parse = (text: string) => unified().use(remarkParse).use(remarkGfm).parse(text);
 const kinds = (text: string) => {
@@ -88,25 +88,5 @@ describe("typing \\pagebreak", () => {
   test("inside a quotation it stays text", () => {
     const doc = schema.node("doc", null, [schema.nodes.blockquote.create(null, p("\\pagebrea"))]);
     expect(typeThrough(stateWithCursor(doc, 2 + 9), "k")).toBeNull();
-  });
-});
-
-describe("inserting a block with a paragraph after it", () => {
-  test("puts the cursor into a new empty paragraph after the block", () => {
-    const doc = schema.node("doc", null, [p("A"), p()]);
-    let state = stateWithCursor(doc, 4);
-    insertBlockWithParagraph(() => schema.nodes.page_break.create())(state, (tr) => {
-      state = state.apply(tr);
-    });
-    const types: string[] = [];
-    state.doc.forEach((node) => types.push(node.type.name));
-    expect(types.slice(0, 3)).toEqual(["paragraph", "page_break", "paragraph"]);
-    expect(state.selection.$from.parent.type.name).toBe("paragraph");
-    expect(state.selection.$from.index(0)).toBe(2);
-  });
-
-  test("answers yes when only asked", () => {
-    const state = stateWithCursor(schema.node("doc", null, [p("A")]), 1);
-    expect(insertBlockWithParagraph(() => schema.nodes.page_break.create())(state)).toBe(true);
   });
 });

@@ -4,8 +4,9 @@
  */
 import { $command, $inputRule, $node, $remark } from "@milkdown/kit/utils";
 import { InputRule } from "@milkdown/kit/prose/inputrules";
-import { Selection, TextSelection, type Command } from "@milkdown/kit/prose/state";
-import type { Node as ProseNode, NodeType } from "@milkdown/kit/prose/model";
+import { TextSelection } from "@milkdown/kit/prose/state";
+import type { NodeType } from "@milkdown/kit/prose/model";
+import { insertBlockWithParagraph } from "./insert-block";
 
 /** The form every page break is written in. */
 export const pageBreakMarker = "\\pagebreak";
@@ -82,23 +83,6 @@ export function makePageBreakInputRule(breakType: NodeType): InputRule {
 
 /** `pageBreakInputRule`: the input rule for typing a marker. */
 export const pageBreakInputRule = $inputRule((ctx) => makePageBreakInputRule(pageBreakNode.type(ctx)));
-
-/** Replaces the selection with `node`, adds an empty paragraph after it and moves the cursor into that paragraph. */
-export function insertBlockWithParagraph(makeNode: (state: Parameters<Command>[0]) => ProseNode): Command {
-  return (state, dispatch) => {
-    const paragraph = state.schema.nodes.paragraph;
-    if (!paragraph) return false;
-    if (!dispatch) return true;
-    const tr = state.tr.replaceSelectionWith(makeNode(state));
-    // The selection lands on the node itself (a node selection) or just after it; its end is after the node.
-    const at = tr.selection.to;
-    tr.insert(at, paragraph.create());
-    const target = Selection.findFrom(tr.doc.resolve(at), 1, true);
-    if (target) tr.setSelection(target);
-    dispatch(tr.scrollIntoView());
-    return true;
-  };
-}
 
 /** `InsertPageBreak`: puts a page break at the selection followed by an empty paragraph. */
 export const insertPageBreakCommand = $command("InsertPageBreak", (ctx) => () =>
