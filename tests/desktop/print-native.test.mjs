@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession } from "./lib/desktop.mjs";
+import { makeHome, startSession, waitFor, xdotool, screenshot } from "./lib/desktop.mjs";
 import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount } from "./lib/printing.mjs";
 
 let home, session, outDir, printed = 0;
@@ -94,4 +94,24 @@ test("a bad job is refused with the page's sentence", async () => {
   assert.deepEqual(await invoke(session, "print_document", {}), {
     error: "invalid args `job` for command `print_document`: command print_document missing required key job",
   });
+});
+
+test("cancelling GTK's print dialog gives the page afterprint alone", async () => {
+  // A window of its own whose dialogs wait for a person: xdotool plays that part.
+  const dialogHome = makeHome();
+  const own = await startSession(dialogHome);
+  try {
+    await loadPages(own, 2);
+    assert.deepEqual(await invoke(own, "print_document", { job: { paper: "a4", copies: 2 } }), { value: null });
+    const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Print$"]).split("\n").filter(Boolean)[0], 10000, 100);
+    assert.ok(dialog.value, "the print dialog did not open");
+    if (process.env.PENRILL_SCREENSHOTS) screenshot("root", join(process.env.PENRILL_SCREENSHOTS, "print-dialog.png"));
+    xdotool(["windowfocus", "--sync", dialog.value]);
+    xdotool(["key", "--clearmodifiers", "Escape"]);
+    assert.deepEqual(await waitForPrintEnd(own, 10000), ["afterprint"]);
+    assert.equal(xdotool(["search", "--onlyvisible", "--name", "^Print$"]), "");
+  } finally {
+    await own.close();
+    dialogHome.remove();
+  }
 });
