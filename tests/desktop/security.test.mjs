@@ -1,0 +1,120 @@
+// A hostile document in the real window: whatever slips past the editor's
+// sanitisers still cannot run as code, reach the bridge or leave the origin.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { makeHome, startSession, seedSession, waitFor, sleep } from "./lib/desktop.mjs";
+
+const loaded = (session) =>
+  waitFor(async () => {
+    try {
+      return await session.eval(`return document.readyState === "complete" && !!document.querySelector(".ProseMirror");`);
+    } catch {
+      return false;
+    }
+  }, 15000, 100);
+
+test("the content policy stops inline code, eval and foreign connections", async () => {
+  const home = makeHome();
+  const target = join(home.dir, "pwned.md");
+  const write = `__PENRILL_INTERNALS__.invoke('write_text_file',{path:${JSON.stringify(target).replaceAll('"', "&quot;")},contents:'x'})`;
+  let requests = 0;
+  const server = createServer((_, response) => {
+    requests++;
+    response.writeHead(200, { "Access-Control-Allow-Origin": "*" }).end("reached");
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const foreign = `http://127.0.0.1:${server.address().port}/`;
+  const session = await startSession(home);
+  try {
+    const hostile = [
+      "# Hostile",
+      "",
+      `<img src="x" onerror="window.__pwned='img';${write}">`,
+      "",
+      "<script>window.__pwned='script'</script>",
+      "",
+      "[click me](javascript:window.__pwned='link')",
+      "",
+      `<iframe srcdoc="<script>parent.__pwned='iframe'</script>"></iframe>`,
+      "",
+      "$$\\frac{1}{2}$$",
+      "",
+      "```mermaid\ngraph TD; A-->B\n```",
+      "",
+    ].join("\n");
+    await seedSession(session, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "hostile", path: null, markdown: hostile, savedMarkdown: "", mode: "rich" }],
+    });
+    assert.ok((await loaded(session)).value, "the editor loaded the document");
+    await session.eval(`window.__violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => __violations.push(e.violatedDirective + " " + e.blockedURI));
+      return true;`);
+
+    // Bypass the sanitisers entirely: the page itself gets hostile markup.
+    await session.eval(`
+      document.body.insertAdjacentHTML("beforeend", ${JSON.stringify(`<img src="nothing.png" onerror="window.__pwned='injected img';${write}">`)});
+      const script = document.createElement("script");
+      script.textContent = "window.__pwned = 'injected script'";
+      document.body.append(script);
+      const link = document.createElement("a");
+      link.href = "javascript:window.__pwned='injected link'";
+      document.body.append(link);
+      link.click();
+      const frame = document.createElement("iframe");
+      frame.srcdoc = "<script>parent.__pwned = 'injected iframe'<\\/script>";
+      document.body.append(frame);
+      return true;`);
+    const dynamic = await session.run(`const done = arguments[arguments.length - 1];
+      const attempt = (f) => { try { f(); return "ran"; } catch (e) { return e.name; } };
+      const result = { eval: attempt(() => eval("1")), fn: attempt(() => new Function("return 1")()) };
+      fetch(${JSON.stringify(foreign)}).then(() => "reached", (e) => e.name).then((fetched) => done({ ...result, fetched }));`);
+    assert.deepEqual(dynamic, { eval: "EvalError", fn: "EvalError", fetched: "TypeError" });
+
+    // KaTeX and mermaid still render under the policy.
+    const probe = `return { katex: !!document.querySelector(".ProseMirror .katex"), mermaid: !!document.querySelector(".mermaid-figure svg") };`;
+    await waitFor(async () => (await session.eval(probe)).mermaid, 15000, 200);
+    assert.deepEqual(await session.eval(probe), { katex: true, mermaid: true });
+
+    await sleep(500);
+    assert.equal(await session.eval(`return window.__pwned ?? null;`), null);
+    assert.equal(existsSync(target), false, "no file was written");
+    assert.equal(requests, 0, "no request left the app's origin");
+    const violations = await session.eval(`return window.__violations;`);
+    assert.ok(violations.length > 0, "the policy reported what it blocked");
+    assert.ok(violations.every((v) => /^(script-src|connect-src|frame-src|child-src|img-src)/.test(v)), violations.join("\n"));
+  } finally {
+    await session.close();
+    server.close();
+    home.remove();
+  }
+});
+
+test("every answer of the app's scheme carries the page's own policy", async () => {
+  const home = makeHome();
+  const session = await startSession(home);
+  try {
+    assert.ok((await loaded(session)).value);
+    const seen = await session.run(`const done = arguments[arguments.length - 1];
+      const script = document.querySelector("script[type=module][src]").getAttribute("src");
+      Promise.all(["/index.html", script, "/favicon.png"].map((path) => fetch(path).then((r) => r.headers.get("content-security-policy"))))
+        .then((headers) => done({ headers, meta: document.querySelector("meta[http-equiv=Content-Security-Policy]").content,
+          theme: document.documentElement.dataset.theme }));`);
+    const [page, ...others] = seen.headers;
+    // The header is the page's own policy element plus what only a header can say.
+    assert.equal(page, `${seen.meta}; frame-ancestors 'none'`);
+    for (const header of others) assert.equal(header, page);
+    assert.match(page, /script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
+    assert.doesNotMatch(page, /unsafe-eval|script-src[^;]*unsafe-inline/);
+    // The theme boot script ran under it.
+    assert.equal(seen.theme, "light");
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
