@@ -118,3 +118,62 @@ test("every answer of the app's scheme carries the page's own policy", async () 
     home.remove();
   }
 });
+
+test("only the top frame of the app's page reaches the shell", async () => {
+  const home = makeHome();
+  const session = await startSession(home);
+  try {
+    assert.ok((await loaded(session)).value);
+    await session.eval(`const frame = document.createElement("iframe");
+      frame.id = "probe";
+      document.body.append(frame);
+      return true;`);
+    // Code running inside a frame of the page (WebDriver is not held back by
+    // the content policy) finds neither the call function nor the handler.
+    await session.frame(0);
+    const inside = await session.eval(`return {
+      url: location.href,
+      internals: typeof window.__PENRILL_INTERNALS__,
+      webkit: typeof window.webkit,
+    };`);
+    await session.frame(null);
+    assert.deepEqual(inside, { url: "about:blank", internals: "undefined", webkit: "undefined" });
+    // The top frame still calls through.
+    const title = await session.run(`const done = arguments[arguments.length - 1];
+      window.__PENRILL_INTERNALS__.invoke("plugin:window|title", { label: "main" }).then(done, (e) => done({ error: e }));`);
+    assert.match(title, /Penrill$/);
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
+test("frames cannot load data:, srcdoc or foreign pages", async () => {
+  const home = makeHome();
+  let foreignRequests = 0;
+  const foreign = createServer((_, response) => {
+    foreignRequests++;
+    response.writeHead(200, { "Content-Type": "text/html" }).end("<script>parent.postMessage('foreign', '*')</script>");
+  });
+  await new Promise((done) => foreign.listen(0, "127.0.0.1", done));
+  const report = "<script>parent.postMessage(document.URL.slice(0, 12), '*')<\/script>";
+  const page = `<!doctype html><title>frames</title><script>window.loaded = [];
+    addEventListener("message", (e) => loaded.push(e.data));</script>
+    <iframe src="data:text/html,${encodeURIComponent(report)}"></iframe>
+    <iframe srcdoc="${report.replaceAll('"', "&quot;")}"></iframe>
+    <iframe src="http://127.0.0.1:${foreign.address().port}/"></iframe>`;
+  const own = createServer((_, response) => response.writeHead(200, { "Content-Type": "text/html" }).end(page));
+  await new Promise((done) => own.listen(0, "127.0.0.1", done));
+  const session = await startSession(home, { PENRILL_TEST_START_URL: `http://127.0.0.1:${own.address().port}/` });
+  try {
+    await waitFor(async () => (await session.eval(`return document.readyState === "complete";`)) || null, 10000, 100);
+    await sleep(1000);
+    assert.deepEqual(await session.eval(`return window.loaded;`), []);
+    assert.equal(foreignRequests, 0);
+  } finally {
+    await session.close();
+    own.close();
+    foreign.close();
+    home.remove();
+  }
+});

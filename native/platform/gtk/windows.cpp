@@ -47,10 +47,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string uri = raw ? raw : "";
+    // Only the app's own pages (and the test host's page) load, in any frame:
+    // a data:, srcdoc or foreign frame would run code the app never served.
+    // An empty frame holds nothing and shares the page's policy.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        (uri.starts_with(std::string(kAppOrigin) + "/") || uri.starts_with("about:") || uri.starts_with("data:") ||
-         !app->builder.start_url_override.empty())) {
-        return FALSE;  // the app's own pages (and the test host's) load as usual
+        (uri.starts_with(std::string(kAppOrigin) + "/") || uri == "about:blank" ||
+         (!app->builder.start_url_override.empty() && uri == app->builder.start_url_override))) {
+        return FALSE;
     }
     // Anything else never replaces the editor in its window; addresses for the
     // system browser go there when the user followed a link.
