@@ -3,9 +3,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, sleep } from "./lib/desktop.mjs";
+import { makeHome, startSession, seedSession, waitFor, sleep, editorWindow, xdotool } from "./lib/desktop.mjs";
 
 const loaded = (session) =>
   waitFor(async () => {
@@ -174,6 +175,44 @@ test("frames cannot load data:, srcdoc or foreign pages", async () => {
     await session.close();
     own.close();
     foreign.close();
+    home.remove();
+  }
+});
+
+test("a picture that is a pipe leaves the window responsive", async () => {
+  const home = makeHome();
+  const folder = join(home.dir, "notes");
+  mkdirSync(folder);
+  execFileSync("mkfifo", [join(folder, "pic.png")]);
+  const path = join(folder, "doc.md");
+  writeFileSync(path, "![a](pic.png)\n");
+  const session = await startSession(home);
+  try {
+    await seedSession(session, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "pipe", path, markdown: "", savedMarkdown: "", mode: "rich" }],
+    });
+    assert.ok((await loaded(session)).value);
+    const image = await waitFor(() => session.eval(`const img = document.querySelector(".ProseMirror .milkdown-image-block img");
+      return img && img.complete ? { src: img.getAttribute("src"), width: img.naturalWidth } : null;`), 10000, 100);
+    assert.deepEqual(image.value, { src: "pic.png", width: 0 }, "the picture shows as not loaded");
+    const answer = await session.run(`const done = arguments[arguments.length - 1];
+      window.__PENRILL_INTERNALS__.invoke("read_image_data_url", { path: ${JSON.stringify(join(folder, "pic.png"))} })
+        .then(() => done("read"), done);`);
+    assert.equal(answer, "That path is not a file.");
+
+    // The window still answers the keyboard at once.
+    const tabs = () => session.eval(`return document.querySelectorAll("[role=tab]").length;`);
+    const before = await tabs();
+    xdotool(["windowfocus", "--sync", await editorWindow()]);
+    await sleep(500);
+    xdotool(["key", "--clearmodifiers", "ctrl+n"]);
+    const opened = await waitFor(async () => (await tabs()) === before + 1, 1000, 50);
+    assert.ok(opened.value, `Ctrl+N opened a tab within 1 s (took ${opened.elapsed} ms)`);
+  } finally {
+    await session.close();
     home.remove();
   }
 });
