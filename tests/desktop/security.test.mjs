@@ -216,3 +216,19 @@ test("a picture that is a pipe leaves the window responsive", async () => {
     home.remove();
   }
 });
+
+test("the system opener refuses addresses with control characters or spaces", async () => {
+  const home = makeHome();
+  const session = await startSession(home);
+  try {
+    assert.ok((await loaded(session)).value);
+    const urls = ["http://127.0.0.1:9/\nfile:///etc/passwd", "https://example.com/a b", "https://example.com/\u2028x"];
+    const answers = await session.run(`const done = arguments[arguments.length - 1];
+      Promise.allSettled(arguments[0].map((url) => window.__PENRILL_INTERNALS__.invoke("plugin:opener|open_url", { url })))
+        .then((r) => done(r.map((x) => x.reason ?? "opened")));`, [urls]);
+    assert.deepEqual(answers, urls.map((url) => `Not allowed to open url ${url}`));
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
