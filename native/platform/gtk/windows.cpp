@@ -20,11 +20,6 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (link->app->windows.empty()) gtk_main_quit();
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-    // A crashed page would leave a blank window; reloading restores the session.
-    webkit_web_view_reload(view);
-}
-
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* link = static_cast<WindowLink*>(data);
     // With a page listener the page decides, and destroys the window itself.
@@ -119,7 +114,7 @@ void create_configured_windows(App& app) {
         g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), link,
                               [](gpointer data, GClosure*) { delete static_cast<WindowLink*>(data); },
                               GConnectFlags(0));
-        g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+        watch_page_crashes(app, state);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), link);
         g_signal_connect(state->view, "load-changed", G_CALLBACK(on_load_changed), link);
         g_signal_connect(state->view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
