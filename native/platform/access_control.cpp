@@ -44,7 +44,20 @@ bool is_control_or_space(char c) {
 // Code points beyond ASCII that are controls (C1) or whitespace.
 bool is_wide_control_or_space(gunichar c) {
     return (c >= 0x80 && c <= 0x9f) || g_unichar_isspace(c) || g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR ||
-           c == 0x2028 || c == 0x2029 || c == 0xfeff;
+           c == 0x2028 || c == 0x2029;
+}
+
+// An address holding a control character or whitespace (ASCII or Unicode)
+// could split into two when handed to the system.
+bool has_control_or_space(std::string_view text) {
+    if (std::ranges::any_of(text, is_control_or_space)) return true;
+    // Bytes that are not UTF-8 are not a usable address either.
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || is_wide_control_or_space(c)) return true;
+    }
+    return false;
 }
 
 std::string not_found(std::string_view command) {
@@ -74,17 +87,6 @@ bool glob_match(std::string_view pattern, std::string_view text) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
-}
-
-bool has_control_or_space(std::string_view text) {
-    if (std::ranges::any_of(text, is_control_or_space)) return true;
-    // Bytes that are not UTF-8 are not a usable address either.
-    const char* end = text.data() + text.size();
-    for (const char* at = text.data(); at < end; at = g_utf8_next_char(at)) {
-        const gunichar c = g_utf8_get_char_validated(at, end - at);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || is_wide_control_or_space(c)) return true;
-    }
-    return false;
 }
 
 AccessControl::AccessControl(AccessTables tables) : tables_(std::move(tables)) {}

@@ -53,10 +53,6 @@ struct AccessTables {
 /// other than ASCII control characters and spaces.
 bool glob_match(std::string_view pattern, std::string_view text);
 
-/// Whether `text` holds a control character or whitespace (ASCII or Unicode):
-/// such an address could split into two when handed to the system.
-bool has_control_or_space(std::string_view text);
-
 /// Decides page calls and URL openings against the resolved grants.
 class AccessControl {
 public:
