@@ -20,20 +20,20 @@ constexpr const char* kKeeperScript = R"JS((function () {
   if (location.protocol !== "penrill:") return;
   var handler = window.webkit.messageHandlers.penrill;
   var post = handler.postMessage.bind(handler);
-  var stringify = JSON.stringify, parse = JSON.parse;
-  var key = @KEY@;
+  var stringify = JSON.stringify;
+  var envelope = '{"key":' + stringify(@KEY@) + ",";
   var root = document;
+  // A call is "<id>\n<JSON object>", an answer "<id>\n<reply JSON>": the
+  // texts pass through unparsed, however large a file they carry.
   function answer(id, text) {
-    root.dispatchEvent(new CustomEvent("penrill:reply", { detail: stringify({ id: id, text: text }) }));
+    root.dispatchEvent(new CustomEvent("penrill:reply", { detail: id + "\n" + text }));
   }
   root.addEventListener("penrill:call", function (event) {
-    var call;
-    try { call = parse(String(event.detail)); } catch (e) { return; }
-    if (!call || typeof call !== "object" || typeof call.id !== "number") return;
-    var id = call.id;
-    delete call.id;
-    call.key = key;
-    post(stringify(call)).then(function (text) { answer(id, text); }, function (error) {
+    var detail = String(event.detail);
+    var cut = detail.indexOf("\n");
+    if (cut < 1 || detail.charAt(cut + 1) !== "{") return;
+    var id = detail.slice(0, cut);
+    post(envelope + detail.slice(cut + 2)).then(function (text) { answer(id, text); }, function (error) {
       answer(id, stringify({ ok: false, error: String((error && error.message) || error) }));
     });
   });
@@ -52,15 +52,17 @@ constexpr const char* kBridgeScript = R"JS((function () {
   var pending = new Map();
   var nextCall = 1;
   root.addEventListener("penrill:reply", function (event) {
-    var reply;
-    try { reply = parse(String(event.detail)); } catch (e) { return; }
-    var settle = reply && pending.get(reply.id);
+    var detail = String(event.detail);
+    var cut = detail.indexOf("\n");
+    var id = Number(detail.slice(0, cut));
+    var settle = pending.get(id);
     if (!settle) return;
-    pending.delete(reply.id);
-    settle(reply.text);
+    pending.delete(id);
+    settle(detail.slice(cut + 1));
   });
   function invoke(cmd, args) {
-    var message = { id: nextCall++, cmd: String(cmd) };
+    var id = nextCall++;
+    var message = { cmd: String(cmd) };
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
       var view = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
       message.bytes = Array.prototype.slice.call(view);
@@ -68,8 +70,8 @@ constexpr const char* kBridgeScript = R"JS((function () {
       message.args = args === undefined ? {} : args;
     }
     return new Promise(function (resolve) {
-      pending.set(message.id, resolve);
-      dispatch(new Call("penrill:call", { detail: stringify(message) }));
+      pending.set(id, resolve);
+      dispatch(new Call("penrill:call", { detail: id + "\n" + stringify(message) }));
     }).then(function (text) {
       var reply = parse(text);
       if (reply.ok) return reply.value;
