@@ -20,15 +20,17 @@ function webProcesses(pid) {
 
 /**
  * Kills every web process of `pid` once it has run for half a second (while
- * its page loads), for `ms`; returns how many it killed.
+ * its page loads), until none has started for `quietMs` (30 s at most);
+ * returns how many it killed.
  */
-async function crashEveryLoad(pid, ms) {
+async function crashEveryLoad(pid, quietMs) {
   const seen = new Map();
   const killed = new Set();
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
+  const start = Date.now();
+  let lastStart = start;
+  while (Date.now() - lastStart < quietMs && Date.now() - start < 30000) {
     for (const child of webProcesses(pid)) {
-      if (!seen.has(child)) seen.set(child, Date.now());
+      if (!seen.has(child)) seen.set(child, (lastStart = Date.now()));
       if (killed.has(child) || Date.now() - seen.get(child) < 500) continue;
       killed.add(child);
       try {
@@ -46,7 +48,7 @@ test("a page that crashes on every load stops reloading and says so", async () =
   try {
     assert.ok((await waitFor(() => webProcesses(app.pid).length > 0, 10000)).value, "the page started");
     // The first load and three reloads crash; then nothing more starts.
-    assert.equal(await crashEveryLoad(app.pid, 8000), 4);
+    assert.equal(await crashEveryLoad(app.pid, 4000), 4);
     const shown = () => findWindows(app.pid, null, { visible: true });
     assert.equal(shown().length, 2, "the window and its message are shown");
     // The message is the newer window, titled with the program's name.
