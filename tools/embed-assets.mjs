@@ -21,6 +21,8 @@ import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import zlib from 'node:zlib';
 
+import { inlineScriptHashes } from './inline-scripts.mjs';
+
 const brotliCompress = promisify(zlib.brotliCompress);
 
 const BROTLI_QUALITY = zlib.constants.BROTLI_MAX_QUALITY;
@@ -222,6 +224,7 @@ async function main(argv) {
         keyBytes: Buffer.from(key, 'utf8'),
         blob,
         scriptHash: key.endsWith('.js') ? `'sha256-${createHash('sha256').update(data).digest('base64')}'` : null,
+        inlineHashes: key.endsWith('.html') ? inlineScriptHashes(data.toString('utf8')) : [],
       };
     }));
     assets.push(...done);
@@ -266,6 +269,14 @@ async function main(argv) {
     .map((a) => a.scriptHash)
     .sort((x, y) => Buffer.compare(Buffer.from(x), Buffer.from(y)));
 
+  const pages = assets.filter((a) => a.inlineHashes.length);
+  const inlineLines = pages.flatMap((a, i) => [
+    `constexpr std::string_view kInlineHashes${i}[${a.inlineHashes.length}] = {`,
+    ...a.inlineHashes.map((h) => `    ${cppString(h)},`),
+    '};',
+  ]);
+  const pageLines = pages.map((a, i) => `    {${cppString(a.key)}, kInlineHashes${i}},`);
+
   const entryLines = slots.map((i) => {
     const a = assets[i];
     return `    {${dataSymbol} + ${a.keyOffset}, ${a.keyBytes.length}, ${dataSymbol} + ${a.valueOffset}, ${a.blob.size}},  // ${commentText(a.key)}`;
@@ -283,6 +294,7 @@ async function main(argv) {
     ...(slots.length ? [`const AssetEntry kEntries[${slots.length}] = {`, ...entryLines, '};', ''] : []),
     ...(pairs.length ? [`const DisplacementPair kPairs[${pairs.length}] = {`, ...pairs.map(([d1, d2]) => `    {${d1}u, ${d2}u},`), '};', ''] : []),
     ...(scriptHashes.length ? [`constexpr std::string_view kScriptHashes[${scriptHashes.length}] = {`, ...scriptHashes.map((h) => `    ${cppString(h)},`), '};', ''] : []),
+    ...(pages.length ? [...inlineLines, '', `const InlineScriptHashes kInlineScriptHashes[${pages.length}] = {`, ...pageLines, '};', ''] : []),
     '}  // namespace',
     '',
     `EmbeddedAssetTable ${prefix}_asset_table() {`,
@@ -291,7 +303,7 @@ async function main(argv) {
     `        .pairs = ${span('DisplacementPair', 'kPairs', pairs.length)},`,
     `        .entries = ${span('AssetEntry', 'kEntries', slots.length)},`,
     `        .script_hashes = ${span('std::string_view', 'kScriptHashes', scriptHashes.length)},`,
-    '        .inline_script_hashes = {},',
+    `        .inline_script_hashes = ${span('InlineScriptHashes', 'kInlineScriptHashes', pages.length)},`,
     '    };',
     '}',
     '',

@@ -3,6 +3,8 @@
 find_program(PENRILL_NODE node REQUIRED)
 set(PENRILL_ASSET_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/../../tools/embed-assets.mjs)
 cmake_path(NORMAL_PATH PENRILL_ASSET_GENERATOR)
+set(PENRILL_INLINE_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../../tools/inline-scripts.mjs)
+cmake_path(NORMAL_PATH PENRILL_INLINE_SCRIPTS)
 
 set(_penrill_assets_out ${CMAKE_BINARY_DIR}/generated/assets)
 if(NOT EXISTS ${PENRILL_WEB_DIST}/index.html)
@@ -17,7 +19,7 @@ add_custom_command(
   BYPRODUCTS ${_penrill_assets_out}/embedded_assets_data.S ${_penrill_assets_out}/embedded_assets_table.cpp
   COMMAND ${PENRILL_NODE} ${PENRILL_ASSET_GENERATOR} ${PENRILL_WEB_DIST} ${_penrill_assets_out}
   COMMAND ${CMAKE_COMMAND} -E touch ${_penrill_assets_out}/embedded_assets.stamp
-  DEPENDS ${PENRILL_WEB_DIST}/index.html ${PENRILL_ASSET_GENERATOR}
+  DEPENDS ${PENRILL_WEB_DIST}/index.html ${PENRILL_ASSET_GENERATOR} ${PENRILL_INLINE_SCRIPTS}
   COMMENT "Embedding the front end from ${PENRILL_WEB_DIST}"
   VERBATIM)
 
@@ -41,7 +43,7 @@ add_custom_command(
   BYPRODUCTS ${_penrill_fixture_out}/fixture_assets_data.S ${_penrill_fixture_out}/fixture_assets_table.cpp
   COMMAND ${PENRILL_NODE} ${PENRILL_ASSET_GENERATOR} --prefix fixture ${_penrill_fixture_dist} ${_penrill_fixture_out}
   COMMAND ${CMAKE_COMMAND} -E touch ${_penrill_fixture_out}/fixture_assets.stamp
-  DEPENDS ${_penrill_fixture_files} ${PENRILL_ASSET_GENERATOR}
+  DEPENDS ${_penrill_fixture_files} ${PENRILL_ASSET_GENERATOR} ${PENRILL_INLINE_SCRIPTS}
   COMMENT "Embedding the test fixture front end"
   VERBATIM)
 

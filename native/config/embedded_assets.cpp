@@ -2,7 +2,9 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 extern "C" const std::uint8_t penrill_default_window_icon[4096];
@@ -107,10 +109,15 @@ void EmbeddedAssets::iterate(
 
 std::vector<std::string> EmbeddedAssets::script_hashes(std::string_view page_key) const {
     std::vector<std::string> hashes(table_.script_hashes.begin(), table_.script_hashes.end());
-    for (const InlineScriptHashes& page : table_.inline_script_hashes) {
-        if (page.page_key == page_key) hashes.insert(hashes.end(), page.hashes.begin(), page.hashes.end());
-    }
+    std::ranges::move(inline_script_hashes(page_key), std::back_inserter(hashes));
     return hashes;
+}
+
+std::vector<std::string> EmbeddedAssets::inline_script_hashes(std::string_view page_key) const {
+    for (const InlineScriptHashes& page : table_.inline_script_hashes) {
+        if (page.page_key == page_key) return {page.hashes.begin(), page.hashes.end()};
+    }
+    return {};
 }
 
 }  // namespace penrill::config

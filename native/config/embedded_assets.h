@@ -56,6 +56,7 @@ public:
     std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
     void iterate(const std::function<void(std::string_view key, std::span<const std::uint8_t> stored)>& visit) const override;
     std::vector<std::string> script_hashes(std::string_view page_key) const override;
+    std::vector<std::string> inline_script_hashes(std::string_view page_key) const override;
 
     /// The table description this provider serves.
     const EmbeddedAssetTable& table() const { return table_; }

@@ -1,12 +1,9 @@
 #include "documents/image_file_commands.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "documents/file_io.h"
-#include "documents/os_error.h"
+#include "documents/regular_file.h"
 
 namespace penrill::documents {
 
@@ -56,19 +53,11 @@ std::string_view image_mime_type(std::string_view path) {
 Result<std::string> read_image_data_url(std::string_view path) {
     const std::string_view mime = image_mime_type(path);
     if (mime.empty()) return CommandError{std::string(kNotAnImageText)};
-    if (!is_passable_path(path)) return nul_in_path_error();
-
-    UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return last_os_error();
-    struct stat st;
-    std::size_t size_hint = 0;
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (static_cast<std::uint64_t>(st.st_size) > kImageLimitBytes) return CommandError{std::string(kImageTooLargeText)};
-        size_hint = static_cast<std::size_t>(st.st_size);
-    }
-    // The capped read still stops a file that grows, or reports no size, past the limit.
+    auto file = open_regular_file(path, kImageLimitBytes, kImageTooLargeText);
+    if (!file) return file.error();
+    // The capped read still stops a file that grew past the limit since it was opened.
     bool too_large = false;
-    auto bytes = read_fd_capped(fd.get(), kImageLimitBytes, size_hint, too_large);
+    auto bytes = read_fd_capped(file.value().fd.get(), kImageLimitBytes, file.value().size, too_large);
     if (!bytes) return bytes.error();
     if (too_large) return CommandError{std::string(kImageTooLargeText)};
 

@@ -8,6 +8,7 @@
 
 #include "documents/file_io.h"
 #include "documents/os_error.h"
+#include "documents/regular_file.h"
 #include "platform/utf8.h"
 
 namespace penrill::documents {
@@ -90,18 +91,11 @@ std::optional<CommandError> check_text_file_name(std::string_view path) {
 
 Result<std::string> read_text_file(std::string_view path) {
     if (auto error = check_text_file_name(path)) return *error;
-    if (!is_passable_path(path)) return nul_in_path_error();
-    const std::string p(path);
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0) return last_os_error();
-    if (!S_ISREG(st.st_mode)) return CommandError{std::string(kNotAFileText)};
-    if (static_cast<std::uint64_t>(st.st_size) > kTextLimitBytes) return CommandError{std::string(kFileTooLargeText)};
-
-    UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return last_os_error();
+    auto file = open_regular_file(path, kTextLimitBytes, kFileTooLargeText);
+    if (!file) return file.error();
     bool too_large = false;
     // The cap also holds when the file grew after its status was read.
-    auto text = read_fd_capped(fd.get(), kTextLimitBytes, static_cast<std::size_t>(st.st_size), too_large);
+    auto text = read_fd_capped(file.value().fd.get(), kTextLimitBytes, file.value().size, too_large);
     if (!text) return text;
     if (too_large) return CommandError{std::string(kFileTooLargeText)};
     if (!is_valid_utf8(text.value())) return CommandError{std::string(kInvalidUtf8Text)};

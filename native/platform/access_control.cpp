@@ -2,6 +2,8 @@
 // match an allow grant for the calling page.
 #include "platform/access_control.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -34,6 +36,30 @@ bool url_entry_matches(const nlohmann::json& entry, std::string_view url) {
     return it != entry.end() && it->is_string() && glob_match(it->get_ref<const std::string&>(), url);
 }
 
+bool is_control_or_space(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+}
+
+// Code points beyond ASCII that are controls (C1) or whitespace.
+bool is_wide_control_or_space(gunichar c) {
+    return (c >= 0x80 && c <= 0x9f) || g_unichar_isspace(c) || g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR ||
+           c == 0x2028 || c == 0x2029;
+}
+
+// An address holding a control character or whitespace (ASCII or Unicode)
+// could split into two when handed to the system.
+bool has_control_or_space(std::string_view text) {
+    if (std::ranges::any_of(text, is_control_or_space)) return true;
+    // Bytes that are not UTF-8 are not a usable address either.
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || is_wide_control_or_space(c)) return true;
+    }
+    return false;
+}
+
 std::string not_found(std::string_view command) {
     return "Command " + std::string(command) + " not found";
 }
@@ -52,7 +78,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
         } else if (p < pattern.size() && pattern[p] == text[t]) {
             ++p;
             ++t;
-        } else if (star != std::string_view::npos) {
+        } else if (star != std::string_view::npos && !is_control_or_space(text[resume])) {
             p = star + 1;
             t = ++resume;
         } else {
@@ -85,7 +111,7 @@ std::optional<std::string> AccessControl::check_call(std::string_view command, c
 
 std::optional<std::string> AccessControl::check_open_url(std::string_view url) const {
     const auto scope = tables_.global_scopes.find(kOpenerFacility);
-    const bool allowed = scope != tables_.global_scopes.end() &&
+    const bool allowed = !has_control_or_space(url) && scope != tables_.global_scopes.end() &&
                          std::ranges::none_of(scope->second.deny, [&](const auto& e) { return url_entry_matches(e, url); }) &&
                          std::ranges::any_of(scope->second.allow, [&](const auto& e) { return url_entry_matches(e, url); });
     if (allowed) return std::nullopt;

@@ -49,7 +49,8 @@ struct AccessTables {
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> facility_commands{};
 };
 
-/// Whether `text` matches `pattern`, in which "*" stands for any run of bytes.
+/// Whether `text` matches `pattern`, in which "*" stands for any run of bytes
+/// other than ASCII control characters and spaces.
 bool glob_match(std::string_view pattern, std::string_view text);
 
 /// Decides page calls and URL openings against the resolved grants.
@@ -60,7 +61,8 @@ public:
     /// nullopt when the call is admitted; otherwise the text the page's promise rejects with.
     std::optional<std::string> check_call(std::string_view command, const CallOrigin& origin) const;
 
-    /// nullopt when `url` is inside the opener's scope; otherwise "Not allowed to open url <url>".
+    /// nullopt when `url` is inside the opener's scope and holds no control character or
+    /// whitespace; otherwise "Not allowed to open url <url>".
     std::optional<std::string> check_open_url(std::string_view url) const;
 
     /// The tables the checks read.

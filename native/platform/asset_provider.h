@@ -27,6 +27,8 @@ public:
     virtual void iterate(const std::function<void(std::string_view key, std::span<const std::uint8_t> stored)>& visit) const = 0;
     /// The script hashes followed by the inline-script hashes of `page_key`.
     virtual std::vector<std::string> script_hashes(std::string_view page_key) const = 0;
+    /// The hashes of the inline scripts of the HTML page `page_key` alone.
+    virtual std::vector<std::string> inline_script_hashes(std::string_view page_key) const = 0;
 };
 
 /// A served file.

@@ -28,12 +28,9 @@ test("the page is served from the app's own origin and reaches the shell", async
       window.__PENRILL_INTERNALS__.invoke("plugin:window|title", { label: "main" }).then(done, (e) => done({ error: e }));`);
     assert.match(title, /Penrill$/);
 
-    // A call without the launch's key is refused before anything runs.
-    const forged = await session.run(`const done = arguments[arguments.length - 1];
-      window.webkit.messageHandlers.penrill.postMessage(JSON.stringify({ key: "0000000000000000000A", cmd: "plugin:window|title", args: { label: "main" } }))
-        .then((text) => done(JSON.parse(text)), (e) => done({ thrown: String(e) }));`);
-    assert.equal(forged.ok, false);
-    assert.equal(forged.error, "The call does not carry this launch's invoke key.");
+    // The handler and the launch's key live in the bridge's own script world:
+    // the page's scripts cannot post to the shell except through the call function.
+    assert.equal(await session.eval(`return typeof window.webkit;`), "undefined");
 
     // An ungranted shell command and an unknown own command are refused with the shell's texts.
     const refused = await session.run(`const done = arguments[arguments.length - 1];

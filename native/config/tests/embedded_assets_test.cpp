@@ -108,12 +108,17 @@ TEST(FixtureAssets, ScriptHashesCoverExactlyTheScriptsInByteOrder) {
     ASSERT_EQ(expected.size(), 3u);
     std::sort(expected.begin(), expected.end());
 
-    const auto hashes = assets.script_hashes("/index.html");
-    EXPECT_EQ(hashes, expected);
-    for (const auto& h : hashes) EXPECT_EQ(h.size(), 53u) << h;
-    // No page has inline-script hashes, so every page gets the same list.
+    for (const auto& h : assets.script_hashes("/about.html")) EXPECT_EQ(h.size(), 53u) << h;
+    // A page without inline scripts gets the file list alone.
     EXPECT_EQ(assets.script_hashes("/about.html"), expected);
-    EXPECT_TRUE(assets.table().inline_script_hashes.empty());
+    EXPECT_TRUE(assets.inline_script_hashes("/about.html").empty());
+
+    // The entry page's inline script (and not its module with a src) follows the list.
+    const std::string inline_text = R"(document.body.dataset.inline = "1";)";
+    const std::vector<std::string> inline_hashes{script_hash(Bytes(inline_text.begin(), inline_text.end()))};
+    EXPECT_EQ(assets.inline_script_hashes("/index.html"), inline_hashes);
+    expected.insert(expected.end(), inline_hashes.begin(), inline_hashes.end());
+    EXPECT_EQ(assets.script_hashes("/index.html"), expected);
 }
 
 TEST(FixtureAssets, ServesRequestsThroughTheTable) {
@@ -153,8 +158,10 @@ TEST(EmbeddedAssets, TheBuiltFrontEndHasItsEntryPage) {
     const auto page = assets.get("/index.html");
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->empty());
-    const auto hashes = assets.script_hashes("/index.html");
+    const auto hashes = assets.script_hashes("/favicon.png");
     EXPECT_TRUE(std::is_sorted(hashes.begin(), hashes.end()));
+    // The theme and reveal scripts of the entry page have their own hashes.
+    EXPECT_EQ(assets.inline_script_hashes("/index.html").size(), 2u);
 }
 
 TEST(EmbeddedAssets, EveryKeyOfTheBuiltFrontEndIsFoundUnderItself) {
@@ -167,7 +174,7 @@ TEST(EmbeddedAssets, EveryKeyOfTheBuiltFrontEndIsFoundUnderItself) {
         EXPECT_TRUE(assets.get(key)) << key;
         scripts += key.ends_with(".js");
     }
-    EXPECT_EQ(assets.script_hashes("/index.html").size(), scripts);
+    EXPECT_EQ(assets.script_hashes("/favicon.png").size(), scripts);
 }
 
 TEST(EmbeddedAssets, DefaultWindowIconIs32By32Rgba) {

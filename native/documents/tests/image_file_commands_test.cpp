@@ -37,6 +37,8 @@ TEST(ReadImageDataUrl, EncodesBytesOrAnswersTheFailure) {
     put_file(dir / "PHOTO.JPEG", std::string("\xff\xd8\xff\x00\x01", 5));
     put_file(dir / "text.txt", "hi");
     std::filesystem::create_directory(dir / "folder.gif");
+    // A picture that is a pipe with no writer: reading it must not wait.
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0);
 
     struct Case {
         std::string path;
@@ -49,16 +51,20 @@ TEST(ReadImageDataUrl, EncodesBytesOrAnswersTheFailure) {
         {dir / "text.txt", "That file is not a supported image."},
         {"a.b", "That file is not a supported image."},
         {dir / "missing.webp", "No such file or directory (os error 2)"},
-        {dir / "folder.gif", "Is a directory (os error 21)"},
+        {dir / "folder.gif", "That path is not a file."},
+        {dir / "pipe.png", "That path is not a file."},
         {std::string(dir / "x") + std::string("\0.png", 5), "file name contained an unexpected NUL byte"},
     };
     for (const auto& c : cases) {
-        auto got = read_image_data_url(c.path);
-        EXPECT_EQ(got ? got.value() : got.error().text, c.answer) << c.path;
+        auto got = testing::answer_within(2, [&] {
+            auto url = read_image_data_url(c.path);
+            return url ? url.value() : url.error().text;
+        });
+        EXPECT_EQ(got.value_or("blocked"), c.answer) << c.path;
     }
 }
 
-TEST(ReadImageDataUrl, LimitIsExactlyTwelveMebibytesAndEndlessSourcesStop) {
+TEST(ReadImageDataUrl, LimitIsExactlyTwelveMebibytesAndEndlessSourcesAreRefused) {
     TempFolder dir;
     sparse_file(dir / "at.bmp", kImageLimitBytes);
     auto at = read_image_data_url(dir / "at.bmp");
@@ -71,9 +77,9 @@ TEST(ReadImageDataUrl, LimitIsExactlyTwelveMebibytesAndEndlessSourcesStop) {
     sparse_file(dir / "over.bmp", kImageLimitBytes + 1);
     EXPECT_EQ(error_of(read_image_data_url(dir / "over.bmp")), "That image is larger than 12 MB.");
 
-    // A device reports no size, so only the capped read can stop it.
+    // A device has no size to check and could feed the read forever: it is never read.
     std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
-    EXPECT_EQ(error_of(read_image_data_url(dir / "zero.png")), "That image is larger than 12 MB.");
+    EXPECT_EQ(error_of(read_image_data_url(dir / "zero.png")), "That path is not a file.");
 }
 
 }  // namespace

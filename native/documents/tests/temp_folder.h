@@ -59,13 +59,15 @@ inline std::string file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
-inline std::optional<std::string> as_nobody(const std::function<std::string()>& work) {
+// Runs `work` in a child, as nobody when `drop_root`, stopped by the system after `seconds` (0: never).
+inline std::optional<std::string> as_nobody_or_within(bool drop_root, unsigned seconds,
+                                                      const std::function<std::string()>& work) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     pid_t child = ::fork();
     if (child == 0) {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        if (drop_root && ::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::alarm(seconds);
         std::string text = work();
         (void)!::write(fds[1], text.data(), text.size());
         ::_exit(0);
@@ -79,6 +81,17 @@ inline std::optional<std::string> as_nobody(const std::function<std::string()>& 
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return answer;
+}
+
+// Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
+inline std::optional<std::string> as_nobody(const std::function<std::string()>& work) {
+    return as_nobody_or_within(true, 0, work);
+}
+
+// Runs `work` in a child that the system stops after `seconds`; its answer
+// text, or nothing when it did not finish in time (a read that blocks).
+inline std::optional<std::string> answer_within(unsigned seconds, const std::function<std::string()>& work) {
+    return as_nobody_or_within(false, seconds, work);
 }
 
 }  // namespace penrill::documents::testing

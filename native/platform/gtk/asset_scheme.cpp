@@ -1,6 +1,7 @@
 // Serves the embedded front end on the app's own address scheme.
 #include <libsoup/soup.h>
 
+#include "platform/content_policy.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace penrill::shell {
@@ -26,6 +27,9 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_content_type(response, answer->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+    // Every answer, not just the page: workers take their policy from their own script's answer.
+    const std::string policy = content_policy(app->context.assets->inline_script_hashes("/index.html"));
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

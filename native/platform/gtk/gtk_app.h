@@ -44,6 +44,10 @@ public:
 /// Creates the windows of the configuration, hidden or shown as configured.
 void create_configured_windows(App& app);
 
+/// Reloads the window's page after its web process ends, at most a few times a
+/// minute; then asks the user, leaving the page's stored session as it is.
+void watch_page_crashes(App& app, const std::shared_ptr<WindowState>& window);
+
 /// Registers the app scheme that serves the embedded front end.
 void register_asset_scheme(App& app);
 

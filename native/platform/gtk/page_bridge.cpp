@@ -1,4 +1,4 @@
-// The page bridge: a script at document start that gives the page its call
+// The page bridge: scripts at document start that give the top frame its call
 // function, and the handler that checks each call and routes it.
 #include "platform/access_control.h"
 #include "platform/gtk/gtk_app.h"
@@ -8,24 +8,71 @@ namespace penrill::shell {
 namespace {
 
 constexpr const char* kHandlerName = "penrill";
+// The bridge's own script world: page scripts share the DOM with it but
+// never its objects, so the handler and the launch's invoke key stay out of
+// their reach (prototype tricks included).
+constexpr const char* kBridgeWorld = "penrill-bridge";
 
-// Built around the launch's invoke key; the key stays inside the closure.
+// Runs in the bridge world of the top frame only: takes the calls that the
+// page side below sends as events on the document, adds the key, posts them.
+constexpr const char* kKeeperScript = R"JS((function () {
+  "use strict";
+  if (location.protocol !== "penrill:") return;
+  var handler = window.webkit.messageHandlers.penrill;
+  var post = handler.postMessage.bind(handler);
+  var stringify = JSON.stringify;
+  var envelope = '{"key":' + stringify(@KEY@) + ",";
+  var root = document;
+  // A call is "<id>\n<JSON object>", an answer "<id>\n<reply JSON>": the
+  // texts pass through unparsed, however large a file they carry.
+  function answer(id, text) {
+    root.dispatchEvent(new CustomEvent("penrill:reply", { detail: id + "\n" + text }));
+  }
+  root.addEventListener("penrill:call", function (event) {
+    var detail = String(event.detail);
+    var cut = detail.indexOf("\n");
+    if (cut < 1 || detail.charAt(cut + 1) !== "{") return;
+    var id = detail.slice(0, cut);
+    post(envelope + detail.slice(cut + 2)).then(function (text) { answer(id, text); }, function (error) {
+      answer(id, stringify({ ok: false, error: String((error && error.message) || error) }));
+    });
+  });
+})();
+)JS";
+
+// Runs in the page's world of the top frame: the page's call function and the
+// callbacks native code runs. It never sees the key.
 constexpr const char* kBridgeScript = R"JS((function () {
   "use strict";
   if (location.protocol !== "penrill:" || window.__PENRILL_INTERNALS__) return;
-  var handler = window.webkit.messageHandlers.penrill;
-  var post = handler.postMessage.bind(handler);
   var stringify = JSON.stringify, parse = JSON.parse;
-  var key = @KEY@;
+  var root = document;
+  var dispatch = root.dispatchEvent.bind(root);
+  var Call = CustomEvent;
+  var pending = new Map();
+  var nextCall = 1;
+  root.addEventListener("penrill:reply", function (event) {
+    var detail = String(event.detail);
+    var cut = detail.indexOf("\n");
+    var id = Number(detail.slice(0, cut));
+    var settle = pending.get(id);
+    if (!settle) return;
+    pending.delete(id);
+    settle(detail.slice(cut + 1));
+  });
   function invoke(cmd, args) {
-    var message = { key: key, cmd: String(cmd) };
+    var id = nextCall++;
+    var message = { cmd: String(cmd) };
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
       var view = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
       message.bytes = Array.prototype.slice.call(view);
     } else {
       message.args = args === undefined ? {} : args;
     }
-    return post(stringify(message)).then(function (text) {
+    return new Promise(function (resolve) {
+      pending.set(id, resolve);
+      dispatch(new Call("penrill:call", { detail: id + "\n" + stringify(message) }));
+    }).then(function (text) {
       var reply = parse(text);
       if (reply.ok) return reply.value;
       throw reply.error;
@@ -165,8 +212,14 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
 
 void install_page_bridge(App& app, WebKitUserContentManager* manager, const std::string& window_label,
                          const std::string& webview_label) {
-    std::string source = replace_all(kBridgeScript, "@KEY@", json_escape_string(app.builder.invoke_key));
-    source = replace_all(source, "@WINDOW@", json_escape_string(window_label));
+    std::string keeper = replace_all(kKeeperScript, "@KEY@", json_escape_string(app.builder.invoke_key));
+    WebKitUserScript* keeper_script =
+        webkit_user_script_new_for_world(keeper.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, keeper_script);
+    webkit_user_script_unref(keeper_script);
+
+    std::string source = replace_all(kBridgeScript, "@WINDOW@", json_escape_string(window_label));
     source = replace_all(source, "@WEBVIEW@", json_escape_string(webview_label));
     for (const Facility& facility : app.builder.facilities) {
         if (!facility.page_script.empty()) source += "\n" + facility.page_script;
@@ -180,7 +233,7 @@ void install_page_bridge(App& app, WebKitUserContentManager* manager, const std:
     std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_call), link,
                           [](gpointer data, GClosure*) { delete static_cast<BridgeLink*>(data); }, GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, kBridgeWorld);
 }
 
 }  // namespace penrill::shell

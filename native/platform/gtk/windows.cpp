@@ -20,11 +20,6 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (link->app->windows.empty()) gtk_main_quit();
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-    // A crashed page would leave a blank window; reloading restores the session.
-    webkit_web_view_reload(view);
-}
-
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* link = static_cast<WindowLink*>(data);
     // With a page listener the page decides, and destroys the window itself.
@@ -47,10 +42,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string uri = raw ? raw : "";
+    // Only the app's own pages (and the test host's page) load, in any frame:
+    // a data:, srcdoc or foreign frame would run code the app never served.
+    // An empty frame holds nothing and shares the page's policy.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        (uri.starts_with(std::string(kAppOrigin) + "/") || uri.starts_with("about:") || uri.starts_with("data:") ||
-         !app->builder.start_url_override.empty())) {
-        return FALSE;  // the app's own pages (and the test host's) load as usual
+        (uri.starts_with(std::string(kAppOrigin) + "/") || uri == "about:blank" ||
+         (!app->builder.start_url_override.empty() && uri == app->builder.start_url_override))) {
+        return FALSE;
     }
     // Anything else never replaces the editor in its window; addresses for the
     // system browser go there when the user followed a link.
@@ -116,7 +114,7 @@ void create_configured_windows(App& app) {
         g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), link,
                               [](gpointer data, GClosure*) { delete static_cast<WindowLink*>(data); },
                               GConnectFlags(0));
-        g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+        watch_page_crashes(app, state);
         g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), link);
         g_signal_connect(state->view, "load-changed", G_CALLBACK(on_load_changed), link);
         g_signal_connect(state->view, "decide-policy", G_CALLBACK(on_decide_policy), &app);

@@ -39,7 +39,8 @@ TEST(GlobMatch, Cases) {
         {"", "", true},
         {"", "a", false},
         {"*", "", true},
-        {"*", "anything at all", true},
+        {"*", "anything-at_all/?#", true},
+        {"*", "anything at all", false},
         {"**", "x", true},
         {"*main", "xmain", true},
         {"*main", "mainx", false},
@@ -51,7 +52,16 @@ TEST(GlobMatch, Cases) {
         {"a*b*c", "axxbyy", false},
         {"a*b*c", "abcbc", true},
         {"a*aab", "aaaaaaaaaaaaaaaaaaab", true},
-        {"tel:*", std::string_view("tel:\0x", 6), true},
+        // "*" stops at control characters and spaces: an address never smuggles a second one.
+        {"tel:*", std::string_view("tel:\0x", 6), false},
+        {"http://*", "http://127.0.0.1:9/\nfile:///etc/passwd", false},
+        {"https://*", "https://a b", false},
+        {"https://*", "https://a\tb", false},
+        {"https://*", "https://a\x7f", false},
+        {"https://*", "https://a\x1b[0m", false},
+        {"a*\nb", "axx\nb", true},
+        {"https://*", "https://a%0Ab%20c", true},
+        {"https://*", "https://\xc3\xa9t\xc3\xa9.example", true},
         {std::string_view("a\0b", 3), "a", false},
     };
     for (const Case& c : cases) {
@@ -140,6 +150,14 @@ TEST(AccessControlCheckOpenUrl, FollowsTheOpenerScope) {
         {"javascript:alert(1)", false},
         {"", false},
         {" https://example.com", false},
+        {"https://example.com/\nfile:///etc/passwd", false},
+        {"https://example.com/ x", false},
+        {"https://example.com/\xc2\x85", false},          // NEXT LINE, a C1 control
+        {"https://example.com/\xc2\xa0", false},          // no-break space
+        {"https://example.com/\xe2\x80\xa8", false},      // line separator
+        {"https://example.com/\xe3\x80\x80", false},      // ideographic space
+        {"https://example.com/\xff", false},              // not UTF-8
+        {"https://example.com/caf\xc3\xa9?q=a%20b", true},
     };
     for (const Case& c : cases) {
         const auto answer = acl.check_open_url(c.url);

@@ -23,6 +23,7 @@ public:
     }
     void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
     std::vector<std::string> script_hashes(std::string_view) const override { return {}; }
+    std::vector<std::string> inline_script_hashes(std::string_view) const override { return {}; }
 
     mutable std::vector<std::string> asked;
 

@@ -156,6 +156,8 @@ export async function startSession(home, extraEnv = {}) {
       return call("POST", `/session/${id}/element/${element}/click`, {});
     },
     url: () => call("GET", `/session/${id}/url`),
+    /** Runs the next scripts in the page's frame number `index`, or back in the top frame with null. */
+    frame: (index) => call("POST", `/session/${id}/frame`, { id: index }),
     async close() {
       try {
         await call("DELETE", `/session/${id}`);
