@@ -16,6 +16,16 @@ export function discardQuestion(tab: DocumentTab): ConfirmRequest {
   };
 }
 
+/** The question asked before a save replaces a file that could not be read when its tab was restored. */
+export function overwriteQuestion(tab: DocumentTab, reason: string): ConfirmRequest {
+  return {
+    title: "Replace the file on disk?",
+    message: `${documentTitle(tab.path, tab.markdown)} could not be read (${reason}). Saving replaces the file with this tab's text.`,
+    confirmLabel: "Replace",
+    cancelLabel: "Keep editing",
+  };
+}
+
 /** The question asked before the window closes over unsaved tabs; null when nothing is unsaved. */
 export function quitQuestion(tabs: readonly DocumentTab[]): ConfirmRequest | null {
   const dirty = tabs.filter(isDirty);
