@@ -1,7 +1,7 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
  * the page's record and the shell's file, writes 200 ms after each change to
- * both, the writes when the page goes away, and the status-bar warning when
+ * both (the file without the text of clean files on disk), the writes when the page goes away, and the status-bar warning when
  * unsaved text cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
@@ -13,6 +13,7 @@ import {
   loadSession,
   loadSessionFile,
   newerSession,
+  reduceSession,
   snapshotSession,
   storeSession,
   storeSessionFile,
@@ -113,8 +114,10 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       warn(inPage);
       return;
     }
+    // The file keeps only what restore needs: clean files on disk are read again, and a
+    // smaller record reaches the disk sooner after the last keystroke.
     const queue = fileWrite.current;
-    queue.next = session;
+    queue.next = reduceSession(session);
     if (queue.busy) return;
     const drain = async () => {
       queue.busy = true;
