@@ -71,6 +71,13 @@ async function typeAndKill(home, tabName, rounds, waitMs) {
       const word = ` w${round}x${Date.now() % 100000}`;
       typed.push(word.trim());
       xdotool(["type", "--delay", "15", word]);
+      // The clock starts once the page holds the word: a large text area takes its keys slowly.
+      const arrived = await waitFor(
+        () => session.eval(`return document.querySelector("[data-testid=source-editor]").value.endsWith(arguments[0]);`, [word]),
+        20000,
+        50,
+      );
+      assert.ok(arrived.value, "the typed word reached the page");
       await sleep(waitMs);
       await killWholeProgram(session);
     } catch (error) {
@@ -103,30 +110,34 @@ test("text typed 300 ms before the program is killed is back after a restart", {
   }
 });
 
-test("a 3 MB clean file in one tab does not stop the session keeping typing in another", { timeout: 240000 }, async () => {
-  const home = makeHome();
-  const big = join(home.dir, "big.md");
-  writeFileSync(big, "lorem ipsum dolor sit amet\n".repeat(120000));
-  try {
-    const first = await startSession(home);
-    await seedSession(first, {
-      version: 1,
-      theme: "system",
-      activeIndex: 1,
-      tabs: [
-        { id: "big", path: big, markdown: "", savedMarkdown: "", mode: "source" },
-        { id: "draft", path: null, markdown: "# Notes\n", savedMarkdown: "", mode: "source" },
-      ],
-    });
-    await sleep(3000);
-    await first.close();
+test("large documents do not stop the session keeping typing", { timeout: 360000 }, async () => {
+  const lines = "lorem ipsum dolor sit amet\n".repeat(120000); // 3.2 MB
+  const cases = [
+    // A clean file on disk in one tab, typing in another.
+    (big) => [
+      { id: "big", path: big, markdown: "", savedMarkdown: "", mode: "source" },
+      { id: "draft", path: null, markdown: "# Notes\n", savedMarkdown: "", mode: "source" },
+    ],
+    // Typing at the end of a large document that was never saved.
+    () => [{ id: "draft", path: null, markdown: `# Notes\n${lines}`, savedMarkdown: "", mode: "source" }],
+  ];
+  for (const [index, tabs] of cases.entries()) {
+    const home = makeHome();
+    const big = join(home.dir, "big.md");
+    writeFileSync(big, lines);
+    try {
+      const first = await startSession(home);
+      await seedSession(first, { version: 1, theme: "system", activeIndex: tabs(big).length - 1, tabs: tabs(big) });
+      await sleep(3000);
+      await first.close();
 
-    const rounds = 6;
-    const kept = await typeAndKill(home, "Notes", rounds, 300);
-    console.log(`typing beside a 3 MB file restored after SIGKILL at 300 ms: ${kept}/${rounds}`);
-    assert.equal(kept, rounds);
-  } finally {
-    home.remove();
+      const rounds = 6;
+      const kept = await typeAndKill(home, "Notes", rounds, 300);
+      console.log(`${index === 0 ? "beside a clean 3 MB file" : "in a 3 MB unsaved document"}: typing restored after SIGKILL at 300 ms: ${kept}/${rounds}`);
+      assert.equal(kept, rounds);
+    } finally {
+      home.remove();
+    }
   }
 });
 

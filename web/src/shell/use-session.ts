@@ -1,7 +1,7 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
- * the page's record and the shell's file, writes 200 ms after each change to
- * both (the file without the text of clean files on disk), the writes when the page goes away, and the status-bar warning when
+ * the page's record and the shell's file, writes after each change (the file
+ * 100 ms after, without the text of clean files on disk; the page 200 ms after), the writes when the page goes away, and the status-bar warning when
  * unsaved text cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
@@ -24,6 +24,9 @@ import { createTab, isDirty, type DocumentTab, type EditorAction, type EditorSta
 
 /** Quiet time after the last change before the session is written. */
 export const persistDelay = 200;
+
+/** Quiet time before the desktop shell's session file is written. */
+export const fileDelay = 100;
 
 /** Why a restored tab could not take its file's text again. */
 interface ReadFailure {
@@ -96,6 +99,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
   // One file write at a time; a newer record waits for the one on its way.
   const fileWrite = useRef<{ busy: boolean; next: StoredSession | null }>({ busy: false, next: null });
   const lastWarning = useRef<string | null>(null);
+  const keptInPage = useRef(true);
 
   const warn = useCallback(
     (kept: boolean) => {
@@ -106,18 +110,23 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
     [latest, notify],
   );
 
-  const writeSession = useCallback(() => {
+  const snapshot = useCallback(
+    (): StoredSession => ({ ...snapshotSession(latest.current), savedAt: Date.now() }),
+    [latest],
+  );
+
+  const writePage = useCallback(() => {
     if (!hydratedRef.current) return;
-    const session: StoredSession = { ...snapshotSession(latest.current), savedAt: Date.now() };
-    const inPage = storeSession(session) !== "refused";
-    if (!isDesktopShell()) {
-      warn(inPage);
-      return;
-    }
-    // The file keeps only what restore needs: clean files on disk are read again, and a
-    // smaller record reaches the disk sooner after the last keystroke.
+    keptInPage.current = storeSession(snapshot()) !== "refused";
+    if (!isDesktopShell()) warn(keptInPage.current);
+  }, [snapshot, warn]);
+
+  const writeFile = useCallback(() => {
+    if (!hydratedRef.current || !isDesktopShell()) return;
+    // Only what restore needs: clean files on disk are read again, and a smaller
+    // record reaches the disk sooner after the last keystroke.
     const queue = fileWrite.current;
-    queue.next = reduceSession(session);
+    queue.next = reduceSession(snapshot());
     if (queue.busy) return;
     const drain = async () => {
       queue.busy = true;
@@ -130,12 +139,17 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
         } catch {
           inFile = false;
         }
-        warn(inFile || inPage);
+        warn(inFile || keptInPage.current);
       }
       queue.busy = false;
     };
     void drain();
-  }, [latest, warn]);
+  }, [snapshot, warn]);
+
+  const writeSession = useCallback(() => {
+    writePage();
+    writeFile();
+  }, [writePage, writeFile]);
 
   // Restore, once per mount; an unmount abandons it.
   useEffect(() => {
@@ -173,12 +187,17 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
     };
   }, [dispatch, notify]);
 
-  // Debounced writes of tabs, active tab and theme.
+  // Debounced writes of tabs, active tab and theme; the file sooner, since page
+  // storage itself reaches the disk only about half a second after a write.
   useEffect(() => {
     if (!hydrated) return;
-    const timer = window.setTimeout(writeSession, persistDelay);
-    return () => window.clearTimeout(timer);
-  }, [hydrated, state.tabs, state.activeId, state.theme, writeSession]);
+    const page = window.setTimeout(writePage, persistDelay);
+    const file = window.setTimeout(writeFile, fileDelay);
+    return () => {
+      window.clearTimeout(page);
+      window.clearTimeout(file);
+    };
+  }, [hydrated, state.tabs, state.activeId, state.theme, writePage, writeFile]);
 
   // Immediate writes when the page goes away, and the browser's leave question.
   useEffect(() => {
