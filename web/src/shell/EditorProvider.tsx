@@ -119,7 +119,7 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
           // The file on disk was never read into this tab; replacing it needs a yes.
           const reason = await unreadableReason(tab.path as string);
           if (reason !== null) {
-            dispatch({ type: "request-confirm", confirm: overwriteQuestion(tab, reason), action: { type: "overwrite", id } });
+            dispatch({ type: "request-confirm", confirm: overwriteQuestion(tab.path as string, reason), action: { type: "overwrite", id } });
             return;
           }
         }
