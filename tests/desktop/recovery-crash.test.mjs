@@ -46,6 +46,9 @@ async function showSource(session, name) {
   await sleep(300);
 }
 
+/** Replaces the stored session with these tabs and reloads the page. */
+const seedTabs = (session, tabs, activeIndex = 0) => seedSession(session, { version: 1, theme: "system", activeIndex, tabs });
+
 const sourceText = (session) => session.eval(`return document.querySelector("[data-testid=source-editor]").value;`);
 
 /**
@@ -92,12 +95,7 @@ test("text typed 300 ms before the program is killed is back after a restart", {
   const home = makeHome();
   try {
     const first = await startSession(home);
-    await seedSession(first, {
-      version: 1,
-      theme: "system",
-      activeIndex: 0,
-      tabs: [{ id: "draft", path: null, markdown: "# Draft\n", savedMarkdown: "", mode: "source" }],
-    });
+    await seedTabs(first, [{ id: "draft", path: null, markdown: "# Draft\n", savedMarkdown: "", mode: "source" }]);
     await sleep(1500);
     await first.close();
 
@@ -127,7 +125,7 @@ test("large documents do not stop the session keeping typing", { timeout: 360000
     writeFileSync(big, lines);
     try {
       const first = await startSession(home);
-      await seedSession(first, { version: 1, theme: "system", activeIndex: tabs(big).length - 1, tabs: tabs(big) });
+      await seedTabs(first, tabs(big), tabs(big).length - 1);
       await sleep(3000);
       await first.close();
 
@@ -190,15 +188,10 @@ test("CR LF and a byte-order mark survive an unedited save from the source view"
   writeFileSync(bom, bomBytes);
   const session = await startSession(home);
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "system",
-      activeIndex: 0,
-      tabs: [
-        { id: "crlf", path: crlf, markdown: "", savedMarkdown: "", mode: "source" },
-        { id: "bom", path: bom, markdown: "", savedMarkdown: "", mode: "source" },
-      ],
-    });
+    await seedTabs(session, [
+      { id: "crlf", path: crlf, markdown: "", savedMarkdown: "", mode: "source" },
+      { id: "bom", path: bom, markdown: "", savedMarkdown: "", mode: "source" },
+    ]);
     for (const [name, path, bytes] of [
       ["crlf", crlf, crlfBytes],
       ["bom", bom, bomBytes],
@@ -235,12 +228,7 @@ test("a restored tab over a 50 MB file says why it could not be read, and a save
   writeFileSync(huge, Buffer.alloc(50 << 20, "a"));
   const session = await startSession(home);
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "system",
-      activeIndex: 0,
-      tabs: [{ id: "huge", path: huge, markdown: "short kept text", savedMarkdown: "short kept text", mode: "source" }],
-    });
+    await seedTabs(session, [{ id: "huge", path: huge, markdown: "short kept text", savedMarkdown: "short kept text", mode: "source" }]);
     const told = await waitFor(async () => {
       const text = await statusText(session);
       return text.includes("could not be read") && text;

@@ -59,13 +59,15 @@ inline std::string file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
-inline std::optional<std::string> as_nobody(const std::function<std::string()>& work) {
+// Runs `work` in a child process (one that gave up root when `drop_root`) and
+// answers its text; nothing when the child could not drop root.
+inline std::optional<std::string> in_child(const std::function<std::string()>& work, bool drop_root = false) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     pid_t child = ::fork();
     if (child == 0) {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::close(fds[0]);
+        if (drop_root && ::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
         std::string text = work();
         (void)!::write(fds[1], text.data(), text.size());
         ::_exit(0);
@@ -80,5 +82,8 @@ inline std::optional<std::string> as_nobody(const std::function<std::string()>& 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return answer;
 }
+
+// Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
+inline std::optional<std::string> as_nobody(const std::function<std::string()>& work) { return in_child(work, true); }
 
 }  // namespace penrill::documents::testing

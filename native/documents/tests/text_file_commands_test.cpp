@@ -18,6 +18,7 @@ namespace penrill::documents {
 namespace {
 
 using testing::as_nobody;
+using testing::in_child;
 using testing::file_bytes;
 using testing::put_file;
 using testing::sparse_file;
@@ -246,26 +247,6 @@ TEST_F(WriteTextFile, FailedWriteKeepsOldContentAndRemovesTemp) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"});
 }
 
-// Runs `work` in a child process and answers its text; the child may be killed.
-std::string in_child(const std::function<std::string()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "<pipe failed>";
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string text = work();
-        (void)!::write(fds[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return answer;
-}
-
 TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
     // Both routes: a folder that takes new files, and one that does not (written in place).
     const std::string open_folder = dir / "open";
@@ -340,12 +321,13 @@ TEST_F(WriteTextFile, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
     // A failure after the space was found still leaves the old bytes.
     put_file(path, older);
     auto limited = as_nobody([&] {
+        // A child of its own, so the file-size limit ends with it.
         return in_child([&] {
             ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {600 * 1024, 600 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             return error_of(write_text_file(path, std::string(700 * 1024, 'n')));
-        });
+        }).value_or("<child failed>");
     });
     ASSERT_TRUE(limited);
     EXPECT_EQ(*limited, "File too large (os error 27)");
