@@ -42,24 +42,25 @@ int make_folders(const std::string& path) {
     }
 }
 
-// Writes into a file no one can see yet and gives it the target's name in one rename.
-Result<Done> replace_by_rename(const std::string& target, const std::string& folder, const std::string& name,
-                               std::string_view contents, const struct stat* old) {
+// Writes into a file no one can see yet and gives it the target's name in one
+// rename; 0 or the errno of the step that failed.
+int replace_by_rename(const std::string& target, const std::string& folder, const std::string& name,
+                      std::string_view contents, const struct stat* old) {
     // A new file gets 0666 less the umask from the kernel; an existing file's mode is copied.
     const mode_t create_mode = old ? 0600 : 0666;
     const std::string fixed = fixed_temp_name(folder, name);
     UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, create_mode));
     const bool unnamed = static_cast<bool>(fd);
     if (!fd) {
-        if (!lacks_unnamed_files(errno)) return last_os_error();
+        if (!lacks_unnamed_files(errno)) return errno;
         (void)::unlink(fixed.c_str());
         fd = UniqueFd(::open(fixed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
-        if (!fd) return last_os_error();
+        if (!fd) return errno;
     }
-    auto fail = [&](int err) -> Result<Done> {
+    auto fail = [&](int err) {
         fd = UniqueFd();
         if (!unnamed) ::unlink(fixed.c_str());
-        return os_error(err);
+        return err;
     };
     if (old) {
         // Ownership is kept where we are allowed to; the permission bits always.
@@ -74,19 +75,14 @@ Result<Done> replace_by_rename(const std::string& target, const std::string& fol
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, fixed.c_str(), AT_SYMLINK_FOLLOW) != 0) return fail(errno);
     }
-    if (::close(fd.release()) != 0) {
+    if (::close(fd.release()) != 0 || ::rename(fixed.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(fixed.c_str());
-        return os_error(err);
-    }
-    if (::rename(fixed.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(fixed.c_str());
-        return os_error(err);
+        return err;
     }
     // Make the rename itself durable; a failure here no longer risks the content.
     sync_folder(folder);
-    return Done{};
+    return 0;
 }
 
 std::string backup_folder() { return data_folder() + "/save-backups"; }
@@ -136,7 +132,7 @@ Result<Done> write_in_place_kept(const std::string& target, std::string_view con
     record.push_back('\0');
     record += old_bytes.value();
     const std::string backup_name = backup.substr(backup_folder().size() + 1);
-    if (!replace_by_rename(backup, backup_folder(), backup_name, record, nullptr)) {
+    if (replace_by_rename(backup, backup_folder(), backup_name, record, nullptr) != 0) {
         return CommandError{std::string(kNoBackupText)};
     }
     auto drop_backup = [&] {
@@ -144,8 +140,9 @@ Result<Done> write_in_place_kept(const std::string& target, std::string_view con
         sync_folder(backup_folder());
     };
 
-    // A full disk fails here, before a byte of the old file is cut.
-    if (contents.size() > old_bytes.value().size()) {
+    // A full disk fails here, before a byte of the old file is cut; holes in a sparse
+    // old file need blocks too, so the whole new length is reserved.
+    if (!contents.empty()) {
         if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
             errno != EOPNOTSUPP) {
             const int err = errno;
@@ -177,13 +174,11 @@ std::string user_data_folder() {
 
 Result<Done> write_whole_file(const std::string& target, const std::string& folder, const std::string& name,
                               std::string_view contents, const struct stat* old) {
-    auto replaced = replace_by_rename(target, folder, name, contents, old);
-    if (replaced || !old) return replaced;
-    const std::string& text = replaced.error().text;
-    const bool folder_refused = text == os_error(EACCES).text || text == os_error(EPERM).text;
+    const int err = replace_by_rename(target, folder, name, contents, old);
+    if (err == 0) return Done{};
     // A writable file in a folder we may not add to is still saved, in place.
-    if (folder_refused) return write_in_place_kept(target, contents, *old);
-    return replaced;
+    if (old && (err == EACCES || err == EPERM)) return write_in_place_kept(target, contents, *old);
+    return os_error(err);
 }
 
 void restore_interrupted_saves() {

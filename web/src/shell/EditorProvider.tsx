@@ -1,6 +1,6 @@
 /**
  * The root of the front end's document state: owns the editor store and runs
- * the page's long-lived behaviour around it (session restore and persistence,
+ * the page's long-lived behaviour around it (the session through `useSession`,
  * theme, window title, global shortcuts, close guard, file drops and the timed
  * status-bar message).
  */
@@ -37,14 +37,13 @@ import {
 import { applyTheme, themeCycle, watchSystemTheme, type ResolvedTheme } from "./theme";
 import { useSession } from "./use-session";
 
-export { persistDelay } from "./use-session";
-
 /** How long a status-bar message stays. */
 export const toastDuration = 2400;
 
-/** True for a restored tab whose file could not be read: its saved text carries the trailing NUL marker. */
-function restoredUnread(tab: DocumentTab): boolean {
-  return isDesktopShell() && tab.path !== null && isAbsolutePath(tab.path) && tab.savedMarkdown.endsWith("\u0000");
+/** The path of a restored tab whose file could not be read (its saved text ends in the NUL marker), else null. */
+function unreadPath(tab: DocumentTab): string | null {
+  const unread = isDesktopShell() && tab.path !== null && isAbsolutePath(tab.path) && tab.savedMarkdown.endsWith("\u0000");
+  return unread ? tab.path : null;
 }
 
 /** Why the file at `path` cannot be read now; null when it reads or is not there at all. */
@@ -115,11 +114,13 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
       if (!tab) return;
       const { id, markdown, path, token } = tab;
       try {
-        if (!confirmed && !forceNew && restoredUnread(tab)) {
+        const unread = confirmed || forceNew ? null : unreadPath(tab);
+        if (unread !== null) {
           // The file on disk was never read into this tab; replacing it needs a yes.
-          const reason = await unreadableReason(tab.path as string);
+          const reason = await unreadableReason(unread);
           if (reason !== null) {
-            dispatch({ type: "request-confirm", confirm: overwriteQuestion(tab.path as string, reason), action: { type: "overwrite", id } });
+            const confirm = overwriteQuestion(unread, reason);
+            dispatch({ type: "request-confirm", confirm, action: { type: "overwrite", id } });
             return;
           }
         }

@@ -1,7 +1,8 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
- * the page's record and the shell's file, writes after each change (the file
- * 100 ms after, without the text of clean files on disk; the page 200 ms after), the writes when the page goes away, and the status-bar warning when
+ * the page's record and the shell's file; writes after each change (the file
+ * 100 ms after, without the text of clean files on disk; the page 200 ms
+ * after); the writes when the page goes away; and the status-bar warning when
  * unsaved text cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
