@@ -4,6 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { execFileSync } from "node:child_process";
 import { makeHome, startSession, editorWindow, seedSession, xdotool, sleep, waitFor } from "./lib/desktop.mjs";
 
 /** Kills the editor and its web engine at once, as a crash or power cut of the program would. */
@@ -248,6 +249,44 @@ test("a restored tab over a 50 MB file says why it could not be read, and a save
     assert.equal(readFileSync(huge).length, 50 << 20, "the big file is untouched");
   } finally {
     await session.close();
+    home.remove();
+  }
+});
+
+test("a save onto a full disk reports the error and keeps the old file whole", { timeout: 60000 }, async (t) => {
+  const home = makeHome();
+  const small = join(home.dir, "small");
+  mkdirSync(small);
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m,mode=0555", "penrill-test", small], { stdio: "ignore" });
+  } catch {
+    home.remove();
+    t.skip("mounting a small tmpfs needs root; not permitted here");
+    return;
+  }
+  const file = join(small, "doc.md");
+  const older = "# Old\n" + "o".repeat(600 * 1024);
+  try {
+    writeFileSync(file, older);
+    const session = await startSession(home);
+    try {
+      // 700 KB of unsaved text do not fit beside the 600 KB old file in 1 MB.
+      const newer = "# New\n" + "n".repeat(700 * 1024);
+      await seedTabs(session, [{ id: "doc", path: file, markdown: newer, savedMarkdown: older, mode: "source" }]);
+      await showSource(session, "doc");
+      xdotool(["key", "--clearmodifiers", "ctrl+s"]);
+      const told = await waitFor(async () => {
+        const text = await statusText(session);
+        return text !== "" && text;
+      }, 5000, 100);
+      assert.equal(told.value, "No space left on device (os error 28)");
+      assert.equal(readFileSync(file, "utf8"), older);
+      assert.deepEqual(readdirSync(small), ["doc.md"]);
+    } finally {
+      await session.close();
+    }
+  } finally {
+    execFileSync("umount", ["-l", small], { stdio: "ignore" });
     home.remove();
   }
 });
