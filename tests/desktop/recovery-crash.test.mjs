@@ -53,7 +53,7 @@ const seedTabs = (session, tabs, activeIndex = 0) => seedSession(session, { vers
 const sourceText = (session) => session.eval(`return document.querySelector("[data-testid=source-editor]").value;`);
 
 /**
- * Rounds of: restart, check that every word typed before the last kill is back,
+ * Rounds of: restart, check that the word typed before the last kill is back,
  * type a new word, wait `waitMs`, kill. Answers how many kills kept their word.
  */
 async function typeAndKill(home, tabName, rounds, waitMs) {
