@@ -7,6 +7,7 @@
 #include "config/app_context.h"
 #include "config/embedded_assets.h"
 #include "documents/command_dispatcher.h"
+#include "documents/safe_write.h"
 
 namespace penrill::app {
 
@@ -38,6 +39,10 @@ void run_application_with(const std::function<void(shell::AppBuilder&)>& adjust)
         shell::fatal(create_failed ? "unable to create thread with 8MiB stack: " + error
                                    : "failed to join the start-up thread: " + error);
     }
+
+    // The same folder the web view keeps page storage in.
+    documents::set_data_folder(documents::user_data_folder() + "/" + context->config.identifier);
+    documents::restore_interrupted_saves();
 
     std::string failure = shell::build_and_run(std::move(builder), std::move(*context));
     shell::fatal("error while running the Penrill GTK shell: " + failure);

@@ -25,6 +25,8 @@ constexpr std::string_view kOwnCommands[] = {
     "list_markdown_files",
     "create_markdown_file",
     "delete_markdown_file",
+    "read_session_record",
+    "write_session_record",
     "list_printers",
     "print_document",
 };

@@ -4,6 +4,7 @@
 
 #include "documents/folder_commands.h"
 #include "documents/image_file_commands.h"
+#include "documents/session_record_commands.h"
 #include "documents/text_file_commands.h"
 #include "print/print_command.h"
 #include "print/printer_list.h"
@@ -17,7 +18,19 @@ using shell::json_escape_string;
 using shell::json_string_array;
 using shell::take_string_arg;
 
-enum class Command { ReadText, WriteText, ReadImage, ListFiles, CreateFile, DeleteFile, ListPrinters, Print, None };
+enum class Command {
+    ReadText,
+    WriteText,
+    ReadImage,
+    ListFiles,
+    CreateFile,
+    DeleteFile,
+    ListPrinters,
+    Print,
+    ReadSession,
+    WriteSession,
+    None
+};
 
 // The length picks the candidates and the bytes decide, case significant.
 Command recognise(std::string_view name) {
@@ -35,10 +48,12 @@ Command recognise(std::string_view name) {
     case 19:
         if (name == "read_image_data_url") return Command::ReadImage;
         if (name == "list_markdown_files") return Command::ListFiles;
+        if (name == "read_session_record") return Command::ReadSession;
         break;
     case 20:
         if (name == "create_markdown_file") return Command::CreateFile;
         if (name == "delete_markdown_file") return Command::DeleteFile;
+        if (name == "write_session_record") return Command::WriteSession;
         break;
     default:
         break;
@@ -105,6 +120,16 @@ Result<std::string> run(Command command, const CommandCall& call) {
         auto job = shell::take_arg_value(call, "job");
         if (!job) return job.error();
         return print::print_document(call.webview, job.value());
+    }
+    case Command::ReadSession: {
+        auto record = read_session_record();
+        if (!record) return record.error();
+        return record.value() ? json_escape_string(*record.value()) : std::string("null");
+    }
+    case Command::WriteSession: {
+        auto contents = take_string_arg(name, "contents", call);
+        if (!contents) return contents;
+        return as_json_null(write_session_record(contents.value()));
     }
     case Command::None:
         break;

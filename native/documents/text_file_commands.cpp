@@ -1,6 +1,5 @@
 #include "documents/text_file_commands.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include "documents/file_io.h"
 #include "documents/os_error.h"
 #include "documents/regular_file.h"
+#include "documents/safe_write.h"
 #include "platform/utf8.h"
 
 namespace penrill::documents {
@@ -72,12 +72,6 @@ Result<Done> write_in_place(const std::string& path, std::string_view contents) 
     return Done{};
 }
 
-std::string temp_name_for(const SplitPath& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.folder + "/." + target.name + ".penrill-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter.fetch_add(1)) + ".tmp";
-}
-
 }  // namespace
 
 std::optional<CommandError> check_text_file_name(std::string_view path) {
@@ -122,42 +116,7 @@ Result<Done> write_text_file(std::string_view path, std::string_view contents) {
     // Devices and pipes are written, never replaced by a new file.
     if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, contents);
 
-    // A new file gets 0666 less the umask from the kernel; an existing file's
-    // mode is copied after creation.
-    const mode_t create_mode = exists ? 0600 : 0666;
-    std::string temp;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-        temp = temp_name_for(parts);
-        fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
-        if (!fd && errno != EEXIST) break;
-    }
-    if (!fd) {
-        const int err = errno;
-        // A writable file in a folder we may not add to can still be saved in place.
-        if (exists && (err == EACCES || err == EPERM)) return write_in_place(target, contents);
-        return os_error(err);
-    }
-
-    auto fail = [&](int err) -> Result<Done> {
-        fd = UniqueFd();
-        ::unlink(temp.c_str());
-        return os_error(err);
-    };
-    if (exists) {
-        // Ownership is kept where we are allowed to; the permission bits always.
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd.get(), st.st_uid, st.st_gid);
-        if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return fail(errno);
-    }
-    if (int err = write_all(fd.get(), contents)) return fail(err);
-    if (::fsync(fd.get()) != 0) return fail(errno);
-    if (::close(fd.release()) != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-
-    // Make the rename itself durable; a failure here no longer risks the content.
-    UniqueFd folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) (void)::fsync(folder.get());
-    return Done{};
+    return write_whole_file(target, parts.folder, parts.name, contents, exists ? &st : nullptr);
 }
 
 }  // namespace penrill::documents

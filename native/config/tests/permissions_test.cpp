@@ -104,7 +104,8 @@ TEST(PermissionCatalogue, ProgramManifestHoldsOnlyCorvelFiles) {
     const std::vector<std::string_view> commands(files.commands_allowed.begin(), files.commands_allowed.end());
     const std::vector<std::string_view> expected = {
         "read_text_file", "write_text_file", "read_image_data_url", "list_markdown_files",
-        "create_markdown_file", "delete_markdown_file", "list_printers", "print_document"};
+        "create_markdown_file", "delete_markdown_file", "read_session_record", "write_session_record",
+        "list_printers", "print_document"};
     EXPECT_EQ(commands, expected);
     EXPECT_TRUE(files.commands_denied.empty());
     EXPECT_FALSE(files.has_scope);
@@ -284,7 +285,7 @@ TEST(CapabilityResolution, UnknownReferencesAreRefused) {
 
 TEST(MainWindowGrants, HoldOneLocalGrantForMainPerCommand) {
     const WindowGrants grants = main_window_grants();
-    EXPECT_EQ(grants.allowed.size(), 111u);
+    EXPECT_EQ(grants.allowed.size(), 113u);
     EXPECT_TRUE(grants.denied.empty());
     const shell::Grant expected{.local = true, .window_patterns = {"main"}, .webview_patterns = {}};
     for (const auto& [key, list] : grants.allowed) {
@@ -301,7 +302,7 @@ TEST(MainWindowGrants, HoldOneLocalGrantForMainPerCommand) {
         ++per_facility[key.substr(7, key.find('|') - 7)];
     }
     const std::map<std::string, std::size_t> counts = {
-        {"own", 8},  {"app", 8},       {"dialog", 3}, {"event", 4},    {"image", 5},   {"menu", 22},
+        {"own", 10}, {"app", 8},       {"dialog", 3}, {"event", 4},    {"image", 5},   {"menu", 22},
         {"opener", 2}, {"path", 8},    {"resources", 1}, {"tray", 12}, {"webview", 5}, {"window", 33}};
     EXPECT_EQ(per_facility, counts);
 
@@ -378,7 +379,7 @@ TEST(MainWindowAdmission, EveryGrantNeedsALocalPageOfMain) {
                 << key << " from " << origin.window_label;
         }
     }
-    EXPECT_EQ(admitted, 111u);
+    EXPECT_EQ(admitted, 113u);
 }
 
 TEST(MainWindowAdmission, OpenerScope) {

@@ -52,6 +52,7 @@ constexpr const char* kNames[] = {
     "read_text_file",      "write_text_file",      "read_image_data_url",  "list_markdown_files",
     "create_markdown_file", "delete_markdown_file", "list_printers",        "print_document",
     "Read_text_file",      "read_text_files",      "",                     "delete_markdown_fil",
+    "read_session_record", "write_session_record",
 };
 
 }  // namespace

@@ -59,13 +59,16 @@ inline std::string file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `work` in a child, as nobody when `drop_root`, stopped by the system after `seconds` (0: never).
-inline std::optional<std::string> as_nobody_or_within(bool drop_root, unsigned seconds,
-                                                      const std::function<std::string()>& work) {
+// Runs `work` in a child process (one that gave up root when `drop_root`, stopped
+// by the system after `seconds`, 0 for never) and answers its text; nothing when
+// the child could not drop root or did not finish in time.
+inline std::optional<std::string> in_child(const std::function<std::string()>& work, bool drop_root = false,
+                                           unsigned seconds = 0) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     pid_t child = ::fork();
     if (child == 0) {
+        ::close(fds[0]);
         if (drop_root && ::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
         ::alarm(seconds);
         std::string text = work();
@@ -84,14 +87,12 @@ inline std::optional<std::string> as_nobody_or_within(bool drop_root, unsigned s
 }
 
 // Runs `work` in a child that gave up root; its answer text, or nothing when it cannot drop root.
-inline std::optional<std::string> as_nobody(const std::function<std::string()>& work) {
-    return as_nobody_or_within(true, 0, work);
-}
+inline std::optional<std::string> as_nobody(const std::function<std::string()>& work) { return in_child(work, true); }
 
 // Runs `work` in a child that the system stops after `seconds`; its answer
 // text, or nothing when it did not finish in time (a read that blocks).
 inline std::optional<std::string> answer_within(unsigned seconds, const std::function<std::string()>& work) {
-    return as_nobody_or_within(false, seconds, work);
+    return in_child(work, false, seconds);
 }
 
 }  // namespace penrill::documents::testing

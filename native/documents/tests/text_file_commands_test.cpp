@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "documents/safe_write.h"
 #include "temp_folder.h"
 
 namespace penrill::documents {
 namespace {
 
 using testing::as_nobody;
+using testing::in_child;
 using testing::file_bytes;
 using testing::put_file;
 using testing::sparse_file;
@@ -97,9 +101,18 @@ TEST(ReadTextFile, LimitIsExactlyEightMebibytes) {
 
 class WriteTextFile : public ::testing::Test {
 protected:
-    void SetUp() override { old_mask_ = ::umask(022); }
-    void TearDown() override { ::umask(old_mask_); }
+    void SetUp() override {
+        old_mask_ = ::umask(022);
+        // Open to everyone so that saves made after giving up root can keep backups there.
+        ::chmod(data.path().c_str(), 0777);
+        set_data_folder(data.path());
+    }
+    void TearDown() override {
+        set_data_folder("");
+        ::umask(old_mask_);
+    }
     TempFolder dir;
+    TempFolder data;
 
 private:
     mode_t old_mask_ = 0;
@@ -201,6 +214,8 @@ TEST_F(WriteTextFile, PermissionsDecideAsForAPlainWrite) {
     EXPECT_EQ(file_bytes(shared + "/ro.md"), "read only");
     EXPECT_EQ(file_bytes(locked + "/rw.md"), "new");
     EXPECT_EQ(names_in(shared), std::vector<std::string>{"ro.md"});
+    EXPECT_EQ(names_in(locked), std::vector<std::string>{"rw.md"});
+    EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
 }
 
 TEST_F(WriteTextFile, FailedWriteKeepsOldContentAndRemovesTemp) {
@@ -230,6 +245,107 @@ TEST_F(WriteTextFile, FailedWriteKeepsOldContentAndRemovesTemp) {
     EXPECT_EQ(answer, "File too large (os error 27)");
     EXPECT_EQ(file_bytes(path), "precious old text");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"});
+}
+
+TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
+    // Both routes: a folder that takes new files, and one that does not (written in place).
+    const std::string open_folder = dir / "open";
+    const std::string locked = dir / "locked";
+    std::filesystem::create_directory(open_folder);
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string older(3 << 20, 'o');
+    const std::string newer(5 << 20, 'n');
+    int killed_mid_save = 0;
+    for (const std::string& folder : {open_folder, locked}) {
+        const std::string path = folder + "/doc.md";
+        put_file(path, older);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), folder == locked ? 0755 : 0777), 0);
+        for (int trial = 0; trial < 12; ++trial) {
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (folder == locked && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+                for (;;) {
+                    (void)write_text_file(path, newer);
+                    (void)write_text_file(path, older);
+                }
+            }
+            ::usleep(static_cast<useconds_t>(20000 + trial * 7000));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+            restore_interrupted_saves();
+            const std::string now = file_bytes(path);
+            EXPECT_TRUE(now == older || now == newer) << folder << " trial " << trial << ": " << now.size() << " bytes";
+            if (now != older) ++killed_mid_save;
+            // A kill between link and rename may leave the one fixed name; the next save reuses it.
+            for (const auto& name : names_in(folder)) EXPECT_TRUE(name == "doc.md" || name == ".doc.md.penrill-save") << name;
+        }
+        ASSERT_EQ(error_of(write_text_file(path, "done")), "<ok>");
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"doc.md"});
+    }
+    EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+    EXPECT_GT(killed_mid_save, 0);
+}
+
+TEST_F(WriteTextFile, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
+    // A small file system of its own, where the folder takes no new files but the document may be written.
+    const std::string mount_point = dir / "small";
+    std::filesystem::create_directory(mount_point);
+    if (::mount("penrill-test", mount_point.c_str(), "tmpfs", 0, "size=2m,mode=0755") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount_point};
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = mount_point + "/doc.md";
+    const std::string older(512 * 1024, 'o');
+    put_file(path, older);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+
+    auto answer = as_nobody([&] {
+        return error_of(write_text_file(path, std::string(3 << 20, 'n'))) + "|" +
+               error_of(write_text_file(path, "fits"));
+    });
+    if (!answer) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(*answer, "No space left on device (os error 28)|<ok>");
+    EXPECT_EQ(file_bytes(path), "fits");
+    EXPECT_EQ(names_in(mount_point), std::vector<std::string>{"doc.md"});
+    EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+
+    // A failure after the space was found still leaves the old bytes.
+    put_file(path, older);
+    auto limited = as_nobody([&] {
+        // A child of its own, so the file-size limit ends with it.
+        return in_child([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {600 * 1024, 600 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return error_of(write_text_file(path, std::string(700 * 1024, 'n')));
+        }).value_or("<child failed>");
+    });
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(*limited, "File too large (os error 27)");
+    EXPECT_EQ(file_bytes(path), older);
+}
+
+TEST_F(WriteTextFile, AStartPutsBackTheOldBytesOfACutInPlaceSave) {
+    const std::string path = dir / "cut.md";
+    put_file(path, "new text that was cut sh");
+    std::string record = path;
+    record.push_back('\0');
+    record += "the whole old text\n";
+    put_file(data.path() + "/save-backups/1f.bak", record);
+    put_file(data.path() + "/save-backups/gone.bak", std::string(dir / "gone.md") + std::string("\0old", 4));
+    restore_interrupted_saves();
+    EXPECT_EQ(file_bytes(path), "the whole old text\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone.md"));
+    EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
 }
 
 }  // namespace

@@ -112,6 +112,14 @@ async function freePort() {
   });
 }
 
+function descendants(pid) {
+  let children = [];
+  try {
+    children = execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).split("\n").filter(Boolean).map(Number);
+  } catch {}
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
 /** A WebDriver session on the test host, with its own WebKitWebDriver. */
 export async function startSession(home, extraEnv = {}) {
   const port = await freePort();
@@ -158,6 +166,8 @@ export async function startSession(home, extraEnv = {}) {
     url: () => call("GET", `/session/${id}/url`),
     /** Runs the next scripts in the page's frame number `index`, or back in the top frame with null. */
     frame: (index) => call("POST", `/session/${id}/frame`, { id: index }),
+    /** The process ids of the editor and every process it started (its web engine's). */
+    appProcesses: () => descendants(driver.pid),
     async close() {
       try {
         await call("DELETE", `/session/${id}`);
@@ -181,7 +191,8 @@ export async function editorWindow() {
 export async function seedSession(session, record) {
   await session.eval(
     `const record = arguments[0];
-     const seed = () => localStorage.setItem("corvel.session.v1", JSON.stringify(record));
+     // Stamped now, so it is newer than the app's own last record in its data folder.
+     const seed = () => localStorage.setItem("corvel.session.v1", JSON.stringify({ ...record, savedAt: Date.now() }));
      addEventListener("pagehide", seed);
      addEventListener("unload", seed);
      setTimeout(() => location.reload(), 0);`,

@@ -13,6 +13,7 @@ import {
   openPaths,
   pickDocuments,
   pickFilesWithInput,
+  readFileText,
   readPickedFiles,
   registerWriteHandle,
   saveDocument,
@@ -549,5 +550,12 @@ describe("openDroppedItems", () => {
     await expect(openDroppedItems({ items } as unknown as DataTransfer)).rejects.toThrow(
       "That file does not look like text.",
     );
+  });
+});
+
+describe("readFileText", () => {
+  it("keeps a byte-order mark and CR LF breaks as they are stored", async () => {
+    const bytes = new Uint8Array([0xef, 0xbb, 0xbf, 0x61, 0x0d, 0x0a, 0x62]);
+    expect(await readFileText(new File([bytes], "a.md"))).toBe("\uFEFFa\r\nb");
   });
 });

@@ -103,6 +103,11 @@ export function errorText(failure: unknown): string {
   return fallbackErrorMessage;
 }
 
+/** True for a native failure that says the file or one of its folders does not exist. */
+export function isMissingFileError(failure: unknown): boolean {
+  return /\(os error (2|20)\)$/.test(errorText(failure));
+}
+
 /** True for a cancelled browser picker, which callers answer with silence. */
 export function isUserCancel(failure: unknown): boolean {
   return typeof failure === "object" && failure !== null && (failure as { name?: unknown }).name === "AbortError";
@@ -112,6 +117,14 @@ export function isUserCancel(failure: unknown): boolean {
 export function checkText(text: string): void {
   if (text.includes("\0")) throw new Error(notTextMessage);
   if (text.length > maxTextLength) throw new Error(tooLargeMessage);
+}
+
+/**
+ * The text of a browser file exactly as stored: a leading byte-order mark stays
+ * as U+FEFF, so a save writes it back.
+ */
+export async function readFileText(file: Blob): Promise<string> {
+  return new TextDecoder("utf-8", { ignoreBOM: true }).decode(await file.arrayBuffer());
 }
 
 /** Reads a native text file and checks that it is text within the limit. */
@@ -245,7 +258,7 @@ export async function pickDocuments(): Promise<OpenResult> {
     const docs: OpenedDocument[] = [];
     for (const handle of handles) {
       const file = await handle.getFile();
-      const markdown = await file.text();
+      const markdown = await readFileText(file);
       checkText(markdown);
       docs.push({ path: file.name, token: registerWriteHandle(handle), markdown });
     }
@@ -260,7 +273,7 @@ async function collectPlainFile(file: File, docs: OpenedDocument[], skipped: str
     skipped.push(file.name);
     return;
   }
-  const markdown = await file.text();
+  const markdown = await readFileText(file);
   checkText(markdown);
   docs.push({ path: file.name, token: null, markdown });
 }
@@ -330,7 +343,7 @@ export async function openDroppedItems(transfer: DataTransfer): Promise<OpenResu
         continue;
       }
       const file = await handle.getFile();
-      const markdown = await file.text();
+      const markdown = await readFileText(file);
       checkText(markdown);
       const token = typeof handle.createWritable === "function" ? registerWriteHandle(handle) : null;
       docs.push({ path: handle.name, token, markdown });

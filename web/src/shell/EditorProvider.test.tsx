@@ -12,7 +12,13 @@ const globals = globalThis as unknown as Globals;
  * A desktop shell that keeps files in memory, records every call, and lets a
  * test deliver shell events to the page's registered callbacks.
  */
-function standInShell(files: Record<string, string> = {}) {
+/** Marks a stand-in file that cannot be read; the rest of its text is the read error. */
+const unreadablePrefix = "\u0000unreadable:";
+
+/** Where the stand-in shell keeps the session record it is asked to write. */
+const sessionFile = "<session record>";
+
+function standInShell(files: Record<string, string> = {}, failSessionFile = false) {
   const disk = new Map(Object.entries(files));
   const callbacks = new Map<number, (data: unknown) => void>();
   const listeners = new Map<string, number>();
@@ -40,13 +46,21 @@ function standInShell(files: Record<string, string> = {}) {
         case "read_text_file": {
           const answer = () => {
             const text = disk.get(args.path as string);
-            return text === undefined ? Promise.reject("No such file or directory (os error 2)") : Promise.resolve(text);
+            if (text === undefined) return Promise.reject("No such file or directory (os error 2)");
+            // A file the stand-in cannot read holds its read error after this prefix.
+            return text.startsWith(unreadablePrefix) ? Promise.reject(text.slice(unreadablePrefix.length)) : Promise.resolve(text);
           };
           if (!holdReads) return answer();
           return new Promise((resolve, reject) => pendingReads.push(() => answer().then(resolve, reject)));
         }
         case "write_text_file":
           disk.set(args.path as string, args.contents as string);
+          return Promise.resolve(null);
+        case "read_session_record":
+          return Promise.resolve(disk.get(sessionFile) ?? null);
+        case "write_session_record":
+          if (failSessionFile) return Promise.reject("No space left on device (os error 28)");
+          disk.set(sessionFile, args.contents as string);
           return Promise.resolve(null);
         default:
           return Promise.resolve(null);
@@ -195,6 +209,48 @@ describe("session restore and persistence", () => {
     expect(editor.state.activeId).toBe(guide.id);
   });
 
+  test("a file that exists but cannot be read says why, and saving over it asks first", async () => {
+    const huge = `${unreadablePrefix}That file is larger than 8 MB.`;
+    const shell = standInShell({ "/notes/huge.md": huge, "/notes/other.md": `${unreadablePrefix}stream did not contain valid UTF-8` });
+    seedSession([
+      storedTab({ path: "/notes/huge.md", markdown: "kept", savedMarkdown: "kept" }),
+      storedTab({ path: "/notes/gone.md", markdown: "g", savedMarkdown: "g" }),
+    ]);
+    await mountApp();
+    expect(editor.state.toast).toBe(
+      "huge.md could not be read: That file is larger than 8 MB. gone.md is missing on disk. Save to write it again.",
+    );
+
+    await act(async () => editor.save());
+    expect(shell.disk.get("/notes/huge.md")).toBe(huge);
+    expect(editor.state.confirm).toMatchObject({ title: "Replace the file on disk?", confirmLabel: "Replace" });
+    expect(editor.state.confirm?.message).toContain("That file is larger than 8 MB.");
+    act(() => editor.dismissConfirm());
+    expect(shell.disk.get("/notes/huge.md")).toBe(huge);
+
+    await act(async () => editor.save());
+    await act(async () => editor.acceptConfirm());
+    await flush();
+    expect(shell.disk.get("/notes/huge.md")).toBe("kept");
+    expect(editor.state.toast).toBe("Saved");
+
+    // A missing file is written again without a question.
+    act(() => editor.activate(editor.state.tabs[1].id));
+    await act(async () => editor.save());
+    expect(editor.state.confirm).toBeNull();
+    expect(shell.disk.get("/notes/gone.md")).toBe("g");
+
+    // Two unreadable files give the counted form.
+    cleanup();
+    seedSession([
+      storedTab({ path: "/notes/huge.md", markdown: "1", savedMarkdown: "1" }),
+      storedTab({ path: "/notes/other.md", markdown: "2", savedMarkdown: "2" }),
+    ]);
+    shell.disk.set("/notes/huge.md", huge);
+    await mountApp();
+    expect(editor.state.toast).toBe("2 files could not be read: That file is larger than 8 MB.");
+  });
+
   test("two missing files give the counted message", async () => {
     standInShell();
     seedSession([
@@ -230,15 +286,68 @@ describe("session restore and persistence", () => {
 
   test("a refused write is ignored and the next change tries again", async () => {
     await mountApp();
-    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementationOnce(() => {
+    // Both the whole and the reduced record are refused.
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
     });
     act(() => vi.advanceTimersByTime(200));
     expect(storedSession()).toBeNull();
+    setItem.mockRestore();
     act(() => editor.newTab());
     act(() => vi.advanceTimersByTime(200));
     expect(storedSession()?.tabs).toHaveLength(2);
+  });
+
+  test("a full page storage drops the text of clean files first, and names unsaved documents it cannot keep", async () => {
+    const big = "x".repeat(3000);
+    standInShell({ "/d/big.md": big }, true);
+    seedSession([storedTab({ path: "/d/big.md", markdown: big, savedMarkdown: big })]);
+    await mountApp();
+    act(() => editor.newTab());
+    const draft = editor.state.tabs[1].id;
+    act(() => editor.updateMarkdown(draft, "# Plans\nunsaved"));
+    // A storage that holds 1,000 characters: the whole record does not fit, the reduced one does.
+    const realSetItem = Storage.prototype.setItem;
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key, value) {
+      if (value.length > 1000) throw new DOMException("full", "QuotaExceededError");
+      realSetItem.call(this, key, value);
+    });
+    act(() => vi.advanceTimersByTime(200));
+    await flush();
+    expect(storedSession()?.tabs.map((tab) => tab.markdown)).toEqual(["", "# Plans\nunsaved"]);
+    expect(editor.state.toast).toBeNull();
+
+    act(() => editor.updateMarkdown(draft, `# Plans\n${"y".repeat(2000)}`));
+    act(() => vi.advanceTimersByTime(200));
+    await flush();
+    expect(editor.state.toast).toBe("Plans is not kept for a restart. Save it to keep its changes.");
     setItem.mockRestore();
+  });
+
+  test("restore takes the newer of the page's record and the shell's file", async () => {
+    for (const [pageAt, fileAt, expected] of [
+      [2000, 1000, "page text"],
+      [1000, 2000, "file text"],
+      [undefined, 1, "file text"],
+    ] as const) {
+      cleanup();
+      localStorage.clear();
+      const shell = standInShell();
+      const record = (markdown: string, savedAt: number | undefined) => ({
+        version: 1,
+        theme: "system",
+        activeIndex: 0,
+        tabs: [storedTab({ markdown })],
+        savedAt,
+      });
+      localStorage.setItem(sessionKey, JSON.stringify(record("page text", pageAt)));
+      shell.disk.set(sessionFile, JSON.stringify(record("file text", fileAt)));
+      await mountApp();
+      expect(editor.state.tabs[0].markdown).toBe(expected);
+      act(() => vi.advanceTimersByTime(200));
+      await flush();
+      expect(JSON.parse(shell.disk.get(sessionFile)!).tabs[0].markdown).toBe(expected);
+    }
   });
 });
 
@@ -372,7 +481,8 @@ describe("desktop close guard and saving", () => {
     act(() => editor.updateMarkdown(id, "# Draft\nmore text"));
     await flush();
     const titles = shell.calls.filter(([command]) => command === "plugin:window|set_title").map(([, args]) => args.value);
-    expect(titles).toEqual(["Untitled \u2014 Penrill", "Draft \u2022 \u2014 Penrill"]);
+    // "Penrill" alone is the title while restore still reads the shell's session file.
+    expect(titles).toEqual(["Penrill", "Untitled \u2014 Penrill", "Draft \u2022 \u2014 Penrill"]);
   });
 
   test("listeners whose registration completes after unmount are removed at once", async () => {

@@ -1,14 +1,15 @@
 /**
  * The root of the front end's document state: owns the editor store and runs
- * the page's long-lived behaviour around it (session restore and persistence,
+ * the page's long-lived behaviour around it (the session through `useSession`,
  * theme, window title, global shortcuts, close guard, file drops and the timed
  * status-bar message).
  */
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { guideMarkdown } from "../documents/guide";
-import { baseName, guidePath, isAbsolutePath } from "../documents/paths";
+import { guidePath, isAbsolutePath } from "../documents/paths";
 import {
   errorText,
+  isMissingFileError,
   isUserCancel,
   openDroppedItems,
   openPaths,
@@ -21,8 +22,7 @@ import { isDesktopShell, loadShellServices } from "../platform/desktop";
 import { onWebviewFileDrop, onWindowCloseRequested, type Unlisten } from "../platform/events";
 import { EditorContextValue, type EditorContext } from "./editor-context";
 import { macShortcutText, suggestedFileName } from "./labels";
-import { discardQuestion, quitQuestion, windowTitle } from "./questions";
-import { loadSession, snapshotSession, storeSession, type StoredTab } from "./session";
+import { discardQuestion, overwriteQuestion, quitQuestion, windowTitle } from "./questions";
 import { shortcutCommand } from "./shortcuts";
 import {
   activeTab,
@@ -35,36 +35,25 @@ import {
   type EditorState,
 } from "./store";
 import { applyTheme, themeCycle, watchSystemTheme, type ResolvedTheme } from "./theme";
+import { useSession } from "./use-session";
 
 /** How long a status-bar message stays. */
 export const toastDuration = 2400;
 
-/** Quiet time after the last change before the session is written. */
-export const persistDelay = 200;
-
-/** Restores one stored tab, reading its file again when it is clean and on disk; reports a missing file. */
-async function restoreTab(stored: StoredTab, desktop: boolean): Promise<{ tab: DocumentTab; missing: string | null }> {
-  let markdown = stored.markdown;
-  let savedMarkdown = stored.savedMarkdown;
-  let missing: string | null = null;
-  if (desktop && stored.path !== null && isAbsolutePath(stored.path) && markdown === savedMarkdown) {
-    try {
-      markdown = await readTextFile(stored.path);
-      savedMarkdown = markdown;
-    } catch {
-      // The trailing NUL makes the tab dirty, so the next save writes the kept text back.
-      savedMarkdown = `${stored.markdown}\u0000`;
-      missing = stored.path;
-    }
-  }
-  const tab = createTab({ id: stored.id, path: stored.path, markdown, savedMarkdown, mode: stored.mode });
-  return { tab, missing };
+/** The path of a restored tab whose file could not be read (its saved text ends in the NUL marker), else null. */
+function unreadPath(tab: DocumentTab): string | null {
+  const unread = isDesktopShell() && tab.path !== null && isAbsolutePath(tab.path) && tab.savedMarkdown.endsWith("\u0000");
+  return unread ? tab.path : null;
 }
 
-function missingMessage(paths: string[]): string | null {
-  if (paths.length === 0) return null;
-  if (paths.length === 1) return `${baseName(paths[0])} is missing on disk. Save to write it again.`;
-  return `${paths.length} files are missing on disk. Save to write them again.`;
+/** Why the file at `path` cannot be read now; null when it reads or is not there at all. */
+async function unreadableReason(path: string): Promise<string | null> {
+  try {
+    await readTextFile(path);
+    return null;
+  } catch (error) {
+    return isMissingFileError(error) ? null : errorText(error);
+  }
 }
 
 /** Provides `useEditor` to everything inside it. */
@@ -72,8 +61,6 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
   const [state, setState] = useState<EditorState>(initialEditorState);
   // Always the newest state, also between a dispatch and the render it causes.
   const latest = useRef<EditorState>(initialEditorState);
-  const [hydrated, setHydrated] = useState(false);
-  const hydratedRef = useRef(false);
   const quitAccepted = useRef(false);
   const titleRequests = useRef(0);
   const lastTitle = useRef<string | null>(null);
@@ -87,11 +74,8 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
     setState(next);
   }, []);
 
-  const writeSession = useCallback(() => {
-    if (hydratedRef.current) storeSession(snapshotSession(latest.current));
-  }, []);
-
   const notify = useCallback((message: string) => dispatch({ type: "toast", message }), [dispatch]);
+  const { writeSession } = useSession({ state, latest, dispatch, notify });
 
   const showFailure = useCallback(
     (error: unknown) => {
@@ -126,11 +110,20 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
   );
 
   const saveTab = useCallback(
-    async (forceNew: boolean) => {
-      const tab = activeTab(latest.current);
+    async (forceNew: boolean, tab: DocumentTab | null, confirmed = false) => {
       if (!tab) return;
       const { id, markdown, path, token } = tab;
       try {
+        const unread = confirmed || forceNew ? null : unreadPath(tab);
+        if (unread !== null) {
+          // The file on disk was never read into this tab; replacing it needs a yes.
+          const reason = await unreadableReason(unread);
+          if (reason !== null) {
+            const confirm = overwriteQuestion(unread, reason);
+            dispatch({ type: "request-confirm", confirm, action: { type: "overwrite", id } });
+            return;
+          }
+        }
         const saved = await saveDocument({
           forceNew,
           token,
@@ -185,8 +178,8 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         const tab = createTab({ path: guidePath, markdown: macShortcutText(guideMarkdown) });
         dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
       },
-      save: () => saveTab(false),
-      saveAs: () => saveTab(true),
+      save: () => saveTab(false, activeTab(latest.current)),
+      saveAs: () => saveTab(true, activeTab(latest.current)),
       closeTab,
       openDocument: (document: OpenedDocument) => openDocuments([document], null),
       discardDocument: (path: string | null, token: string | null) => {
@@ -225,6 +218,11 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
           dispatch({ type: "close-tab", id: action.id });
           return;
         }
+        if (action.type === "overwrite") {
+          const tab = latest.current.tabs.find((candidate) => candidate.id === action.id) ?? null;
+          void saveTab(false, tab, true);
+          return;
+        }
         quitAccepted.current = true;
         if (isDesktopShell()) {
           loadShellServices()
@@ -237,68 +235,6 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
       dismissConfirm: () => dispatch({ type: "dismiss-confirm" }),
     };
   }, [dispatch, notify, openDocuments, saveTab, showFailure]);
-
-  // Session restore, once per mount; an unmount abandons it.
-  useEffect(() => {
-    let alive = true;
-    (async () => {
-      const session = loadSession();
-      const theme = session?.theme ?? "system";
-      let tabs: DocumentTab[];
-      let activeId: string;
-      let missing: string[] = [];
-      if (!session || session.tabs.length === 0) {
-        const tab = createTab();
-        tabs = [tab];
-        activeId = tab.id;
-      } else {
-        const desktop = isDesktopShell();
-        tabs = [];
-        for (const stored of session.tabs) {
-          const restored = await restoreTab(stored, desktop);
-          if (!alive) return;
-          tabs.push(restored.tab);
-          if (restored.missing) missing.push(restored.missing);
-        }
-        activeId = (tabs[session.activeIndex] ?? tabs[tabs.length - 1] ?? tabs[0]).id;
-      }
-      if (!alive) return;
-      dispatch({ type: "hydrate", tabs, activeId, theme });
-      const message = missingMessage(missing);
-      if (message) notify(message);
-      hydratedRef.current = true;
-      setHydrated(true);
-    })();
-    return () => {
-      alive = false;
-    };
-  }, [dispatch, notify]);
-
-  // Debounced persistence of tabs, active tab and theme.
-  useEffect(() => {
-    if (!hydrated) return;
-    const timer = window.setTimeout(writeSession, persistDelay);
-    return () => window.clearTimeout(timer);
-  }, [hydrated, state.tabs, state.activeId, state.theme, writeSession]);
-
-  // Immediate writes when the page goes away, and the browser's leave question.
-  useEffect(() => {
-    const onPageHide = () => writeSession();
-    window.addEventListener("pagehide", onPageHide);
-    if (isDesktopShell()) return () => window.removeEventListener("pagehide", onPageHide);
-    const onBeforeUnload = (event: BeforeUnloadEvent) => {
-      writeSession();
-      if (latest.current.tabs.some(isDirty)) {
-        event.preventDefault();
-        event.returnValue = "";
-      }
-    };
-    window.addEventListener("beforeunload", onBeforeUnload);
-    return () => {
-      window.removeEventListener("pagehide", onPageHide);
-      window.removeEventListener("beforeunload", onBeforeUnload);
-    };
-  }, [writeSession]);
 
   // Close guard of the desktop window.
   useEffect(() => {

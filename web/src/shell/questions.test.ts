@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { discardQuestion, quitQuestion, windowTitle } from "./questions";
+import { discardQuestion, overwriteQuestion, quitQuestion, windowTitle } from "./questions";
 import { createTab, initialEditorState, type DocumentTab } from "./store";
 
 function dirtyTab(path: string | null, markdown = "edited"): DocumentTab {
@@ -35,5 +35,17 @@ describe("questions and window title", () => {
   ])("title for %j", (tab, expected) => {
     const state = tab ? { ...initialEditorState, tabs: [tab], activeId: tab.id } : initialEditorState;
     expect(windowTitle(state)).toBe(expected);
+  });
+});
+
+test("the overwrite question names the file and ends the read error as a sentence", () => {
+  expect(overwriteQuestion("/d/huge.md", "That file is larger than 8 MB.").message).toBe(
+    "huge.md could not be read: That file is larger than 8 MB. Saving replaces it with this tab's text.",
+  );
+  expect(overwriteQuestion("/d/x.md", "Permission denied (os error 13)")).toEqual({
+    title: "Replace the file on disk?",
+    message: "x.md could not be read: Permission denied (os error 13). Saving replaces it with this tab's text.",
+    confirmLabel: "Replace",
+    cancelLabel: "Keep editing",
   });
 });

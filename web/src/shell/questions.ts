@@ -2,6 +2,7 @@
  * The texts of the store's two questions and of the window title, derived
  * from the tabs they are about.
  */
+import { baseName } from "../documents/paths";
 import { documentTitle } from "./labels";
 import { productName } from "./product";
 import { activeTab, isDirty, type ConfirmRequest, type DocumentTab, type EditorState } from "./store";
@@ -12,6 +13,17 @@ export function discardQuestion(tab: DocumentTab): ConfirmRequest {
     title: "Discard unsaved changes?",
     message: `${documentTitle(tab.path, tab.markdown)} has changes that are not saved.`,
     confirmLabel: "Discard",
+    cancelLabel: "Keep editing",
+  };
+}
+
+/** The question asked before a save replaces a file that could not be read when its tab was restored. */
+export function overwriteQuestion(path: string, reason: string): ConfirmRequest {
+  const sentence = /[.!?]$/.test(reason) ? reason : `${reason}.`;
+  return {
+    title: "Replace the file on disk?",
+    message: `${baseName(path)} could not be read: ${sentence} Saving replaces it with this tab's text.`,
+    confirmLabel: "Replace",
     cancelLabel: "Keep editing",
   };
 }

@@ -9,6 +9,7 @@ import {
   sessionKey,
   snapshotSession,
   storeSession,
+  newerSession,
   type SessionStorage,
 } from "./session";
 import { createTab, initialEditorState, type EditorState } from "./store";
@@ -180,6 +181,44 @@ describe("loading and storing", () => {
     expect(() => storeSession(session, full)).not.toThrow();
     expect(full.data[sessionKey]).toBe("old");
     expect(() => storeSession(session, null)).not.toThrow();
+  });
+
+  test("a record too large for the storage is kept without the text of clean files on disk", () => {
+    const tabs = [
+      { id: "c", path: "/d/clean.md", markdown: "x".repeat(500), savedMarkdown: "x".repeat(500), mode: "rich" as const },
+      { id: "e", path: "/d/edited.md", markdown: "new", savedMarkdown: "old", mode: "rich" as const },
+      { id: "u", path: null, markdown: "draft", savedMarkdown: "draft", mode: "source" as const },
+      { id: "b", path: "notes.md", markdown: "browser", savedMarkdown: "browser", mode: "rich" as const },
+    ];
+    const record = { version: 1 as const, theme: "light" as const, activeIndex: 1, tabs, savedAt: 5 };
+    const small = memoryStorage();
+    const write = small.setItem.bind(small);
+    small.setItem = (key, value) => {
+      if (value.length > 600) throw new DOMException("full", "QuotaExceededError");
+      write(key, value);
+    };
+    expect(storeSession(record, small)).toBe("reduced");
+    const kept = loadSession(small)!;
+    expect(kept.tabs.map((tab) => [tab.markdown, tab.savedMarkdown])).toEqual([
+      ["", ""],
+      ["new", "old"],
+      ["draft", "draft"],
+      ["browser", "browser"],
+    ]);
+    expect(kept).toMatchObject({ activeIndex: 1, savedAt: 5 });
+    expect(storeSession(record, memoryStorage())).toBe("whole");
+    expect(storeSession(record, null)).toBe("refused");
+  });
+
+  test("the newer record wins; one without a time counts as oldest", () => {
+    const at = (savedAt?: number) => ({ ...session, ...(savedAt === undefined ? {} : { savedAt }) });
+    expect(newerSession(at(2), at(1))).toEqual(at(2));
+    expect(newerSession(at(1), at(2))).toEqual(at(2));
+    expect(newerSession(at(), at(1))).toEqual(at(1));
+    expect(newerSession(null, at(1))).toEqual(at(1));
+    expect(newerSession(at(1), null)).toEqual(at(1));
+    expect(newerSession(null, null)).toBeNull();
+    expect(parseSession(JSON.stringify({ ...session, savedAt: "soon" }))).not.toHaveProperty("savedAt");
   });
 
   test("defaults to the page's localStorage", () => {

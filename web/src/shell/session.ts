@@ -2,6 +2,7 @@
  * The session record kept in page storage between runs: reading it back with
  * every check, and writing it from the store's state.
  */
+import { invokeCommand } from "../platform/desktop";
 import type { EditorState, TabMode, ThemePreference } from "./store";
 
 /** The page-storage key of the session record. */
@@ -22,6 +23,8 @@ export interface StoredSession {
   theme: ThemePreference;
   activeIndex: number;
   tabs: StoredTab[];
+  /** When the record was made (milliseconds since 1970); picks the newer of the page's and the file's copy. */
+  savedAt?: number;
 }
 
 /** The part of a page storage the session needs. */
@@ -64,19 +67,21 @@ export function parseSession(text: string | null): StoredSession | null {
     return null;
   }
   if (record === null || record === false || typeof record !== "object") return null;
-  const { version, tabs, theme, activeIndex } = record as Record<string, unknown>;
+  const { version, tabs, theme, activeIndex, savedAt } = record as Record<string, unknown>;
   if (version !== 1 || !Array.isArray(tabs)) return null;
   const kept = tabs.filter(isStoredTab).map(
     ({ id, path, markdown, savedMarkdown, mode }): StoredTab => ({ id, path, markdown, savedMarkdown, mode }),
   );
   const preference = isThemePreference(theme) ? theme : "system";
-  if (kept.length === 0) return { version: 1, theme: preference, activeIndex: 0, tabs: [] };
+  const stamp = typeof savedAt === "number" && Number.isFinite(savedAt) ? { savedAt } : {};
+  if (kept.length === 0) return { version: 1, theme: preference, activeIndex: 0, tabs: [], ...stamp };
   const index = typeof activeIndex === "number" ? activeIndex : 0;
   return {
     version: 1,
     theme: preference,
     activeIndex: Math.min(Math.max(index, 0), kept.length - 1),
     tabs: kept,
+    ...stamp,
   };
 }
 
@@ -111,12 +116,58 @@ export function loadSession(storage: SessionStorage | null = pageStorage()): Sto
   return parseSession(text);
 }
 
-/** Writes the session as compact JSON; a missing storage or a refused write changes nothing. */
-export function storeSession(session: StoredSession, storage: SessionStorage | null = pageStorage()): void {
-  if (!storage) return;
+/** How much of a session a write kept: all of it, all but the text of clean files on disk, or nothing. */
+export type StoreOutcome = "whole" | "reduced" | "refused";
+
+/** True for a tab whose text is on disk, so restore reads it again instead of keeping it. */
+function textIsOnDisk(tab: StoredTab): boolean {
+  return tab.path !== null && tab.path.startsWith("/") && tab.markdown === tab.savedMarkdown;
+}
+
+/** The session with the text of clean files on disk left out; restore reads those files again. */
+export function reduceSession(session: StoredSession): StoredSession {
+  return {
+    ...session,
+    tabs: session.tabs.map((tab) => (textIsOnDisk(tab) ? { ...tab, markdown: "", savedMarkdown: "" } : tab)),
+  };
+}
+
+/**
+ * Writes the session as compact JSON; when the storage refuses it (it is full),
+ * writes it again without the text of clean files on disk. Nothing without a storage.
+ */
+export function storeSession(session: StoredSession, storage: SessionStorage | null = pageStorage()): StoreOutcome {
+  if (!storage) return "refused";
   try {
     storage.setItem(sessionKey, JSON.stringify(session));
+    return "whole";
   } catch {
-    // A full or refused storage keeps the previous record; the next write tries again.
+    // A full storage keeps the previous record; try the smaller form.
   }
+  try {
+    storage.setItem(sessionKey, JSON.stringify(reduceSession(session)));
+    return "reduced";
+  } catch {
+    return "refused";
+  }
+}
+
+/** The newer of two records by `savedAt`; a record without the stamp counts as oldest. */
+export function newerSession(a: StoredSession | null, b: StoredSession | null): StoredSession | null {
+  if (!a || !b) return a ?? b;
+  return (b.savedAt ?? 0) > (a.savedAt ?? 0) ? b : a;
+}
+
+/** The record kept in the program's data folder by the desktop shell; null when there is none or it cannot be read. */
+export async function loadSessionFile(): Promise<StoredSession | null> {
+  try {
+    return parseSession(await invokeCommand<string | null>("read_session_record"));
+  } catch {
+    return null;
+  }
+}
+
+/** Replaces the record in the program's data folder; rejects with the shell's failure text. */
+export async function storeSessionFile(session: StoredSession): Promise<void> {
+  await invokeCommand("write_session_record", { contents: JSON.stringify(session) });
 }

@@ -30,7 +30,7 @@ export interface ConfirmRequest {
 }
 
 /** What accepting the confirm dialog does. */
-export type ConfirmAction = { type: "close-tab"; id: string } | { type: "quit" };
+export type ConfirmAction = { type: "close-tab"; id: string } | { type: "quit" } | { type: "overwrite"; id: string };
 
 /** The whole store state. */
 export interface EditorState {
