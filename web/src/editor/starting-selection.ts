@@ -10,9 +10,7 @@ import { GapCursor } from "@milkdown/kit/prose/gapcursor";
 /** A text cursor at the start of the first text block, or a gap cursor before a leading block that holds no text. */
 export function startingSelection(doc: ProseNode): Selection {
   const first = doc.firstChild;
-  if (first?.isAtom) {
-    const start = doc.resolve(0);
-    if (GapCursor.valid(start)) return new GapCursor(start);
-  }
+  // The document accepts a paragraph anywhere at its top level, so a gap there is a valid place.
+  if (first?.isAtom) return new GapCursor(doc.resolve(0));
   return Selection.findFrom(doc.resolve(0), 1, true) ?? TextSelection.create(doc, 0);
 }
