@@ -1,6 +1,7 @@
 /** Builds the formatted editor: Crepe with the program's settings, slash-menu items and extensions. */
 import { Crepe } from "@milkdown/crepe";
-import { remarkStringifyOptionsCtx, serializerCtx, editorViewCtx } from "@milkdown/kit/core";
+import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx } from "@milkdown/kit/core";
+import { SerializerState } from "@milkdown/kit/transformer";
 import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
 import { commandsCtx, type CmdKey } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
@@ -17,6 +18,7 @@ import { layoutSource } from "./source-layout";
 import { keepSourceText } from "./kept-text";
 import { collapseBlankLines } from "./blank-lines";
 import { startingSelection } from "./starting-selection";
+import { joinSplitLinks } from "./link-marks";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -125,7 +127,14 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
       crepe.editor.action((ctx) => {
         const view = ctx.get(editorViewCtx);
         keepOutOfCommitSelection(view.dom);
-        const serialize = ctx.get(serializerCtx);
+        const schema = ctx.get(schemaCtx);
+        const remark = ctx.get(remarkCtx);
+        // The editor's own writer, with links that it split around a mark joined again.
+        const serialize = (doc: ProseNode): string => {
+          const tree = new SerializerState(schema).run(doc).build();
+          joinSplitLinks(tree);
+          return String(remark.stringify(tree));
+        };
         const kept = keepSourceText(layout, view.state.doc, createBlockWriter(serialize));
         write = (doc) => {
           try {

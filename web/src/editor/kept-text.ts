@@ -31,6 +31,21 @@ const slotPattern = /\u0000(\d+)\u0000/g;
 
 const isEmptyParagraph = (node: ProseNode) => node.type.name === "paragraph" && node.content.size === 0;
 
+/**
+ * The top-level nodes that hold the user's text: the empty paragraph the editor
+ * keeps after a closing non-text block is its own, not the user's.
+ */
+function userBlocks(doc: ProseNode): ProseNode[] {
+  const children: ProseNode[] = [];
+  doc.forEach((child) => children.push(child));
+  const last = children.at(-1);
+  const beforeLast = children.at(-2);
+  if (last && isEmptyParagraph(last) && (!beforeLast || !["paragraph", "heading"].includes(beforeLast.type.name))) {
+    children.pop();
+  }
+  return children;
+}
+
 /** Text of an editor node without white space, comparable to the parsed block's signature. */
 function nodeSignature(node: ProseNode): string {
   return node.textBetween(0, node.content.size, "", "").replace(/\s+/g, "");
@@ -111,8 +126,7 @@ type Item = { node: ProseNode } | { slice: string; tail: boolean };
 /** Makes the writer of `layout`'s text for documents that descend from `initial`. */
 export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer: BlockWriter): (doc: ProseNode) => string {
   const { source, ending, prefix, frontMatter } = layout;
-  const initialChildren: ProseNode[] = [];
-  initial.forEach((child) => initialChildren.push(child));
+  const initialChildren = userBlocks(initial);
   const frontMatterNode = frontMatter ? initialChildren.shift() ?? null : null;
   const placed = placeUnits(layout.units, initialChildren);
   const startsAt = new Map<ProseNode, number>();
@@ -131,8 +145,7 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
 
   return (doc) => {
     if (doc === initial) return source;
-    const children: ProseNode[] = [];
-    doc.forEach((child) => children.push(child));
+    const children = userBlocks(doc);
     let head = prefix;
     if (frontMatter && children.length > 0) {
       const first = children[0];
@@ -144,12 +157,6 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
         children.shift();
       }
     }
-    // The empty paragraph the editor keeps after a closing non-text block is not the user's.
-    const last = children.at(-1);
-    const beforeLast = children.at(-2);
-    if (last && isEmptyParagraph(last) && (!beforeLast || !["paragraph", "heading"].includes(beforeLast.type.name))) {
-      children.pop();
-    }
 
     const items: Item[] = [];
     const covered = new Set<number>();
@@ -159,7 +166,10 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
         items.push({ node: children[at++] });
         continue;
       }
-      // Extend over the units that follow in their original order.
+      // Take in the units without nodes (definitions, plain line breaks) just before, then
+      // extend over the units that follow in their original order.
+      let start = first;
+      while (start > 0 && placed[start - 1].nodes.length === 0 && !covered.has(start - 1)) start--;
       let end = first;
       let next = at + placed[first].nodes.length;
       while (end + 1 < placed.length && fits(placed[end + 1], children, next)) {
@@ -167,11 +177,11 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
         next += placed[end].nodes.length;
       }
       // A gap keeps its text only between its own blocks (or at the very start and end).
-      let from = first;
+      let from = start;
       let to = end;
       while (from <= to && placed[from].kind === "gap" && !(from === 0 && at === 0)) from++;
       while (to >= from && placed[to].kind === "gap" && !(to === placed.length - 1 && next === children.length)) to--;
-      for (let k = first; k < from; k++) for (const node of placed[k].nodes) items.push({ node });
+      for (let k = start; k < from; k++) for (const node of placed[k].nodes) items.push({ node });
       if (from <= to) {
         const tail = to === placed.length - 1;
         items.push({ slice: source.slice(placed[from].from, placed[to].to), tail });
