@@ -1,7 +1,9 @@
 /** Builds the formatted editor: Crepe with the program's settings, slash-menu items and extensions. */
 import { Crepe } from "@milkdown/crepe";
-import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx } from "@milkdown/kit/core";
+import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx, editorViewOptionsCtx } from "@milkdown/kit/core";
 import { SerializerState } from "@milkdown/kit/transformer";
+import type { Root } from "mdast";
+import { pastePictures } from "./picture-paste";
 import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
 import { commandsCtx, type CmdKey } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
@@ -116,6 +118,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     if (options.theme !== "dark" && ctx.isInjected("CodeMirrorThemeCtx")) ctx.set("CodeMirrorThemeCtx", []);
     // Keep the common Markdown forms rather than the serializer's own defaults.
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
+    ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, handlePaste: pastePictures }));
   });
   crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt);
 
@@ -131,7 +134,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
         const remark = ctx.get(remarkCtx);
         // The editor's own writer, with links that it split around a mark joined again.
         const serialize = (doc: ProseNode): string => {
-          const tree = new SerializerState(schema).run(doc).build();
+          const tree = new SerializerState(schema).run(doc).build() as unknown as Root;
           joinSplitLinks(tree);
           return String(remark.stringify(tree));
         };
