@@ -55,6 +55,7 @@ const untouchedForms: Array<[string, string]> = [
   ["HTML lines and line-break tags", "<div align=\"center\">\n  <img src=\"a.png\">\n</div>\n\nline one<br>\nline two\n\nAnchor text.\n"],
   ["padded table and setext heading", "Title\n=====\n\n| a   | b |\n|-----|---|\n| 1   | 2 |\n\nAnchor text.\n"],
   ["quote markers and indented code", ">quote without space\n\n    indented code\n\nAnchor text.\n"],
+  ["an indented list after the paragraph", "Anchor text.\n\n * item one\\\n   more\n\n * item two\n"],
   ["mixed line endings", "Anchor text.\r\n\r\nFirst line\nsecond line\r\n"],
   ["a latex fence and a page break", "```latex\n\\frac{a}{b}\n```\n\n<!-- PageBreak -->\n\nAnchor text.\n"],
   ["many blank lines between blocks", "\n\nAnchor text.\n\n\n\n# H\n   \n\n- a\n"],

@@ -23,6 +23,8 @@ interface Placed {
 // How far ahead a stretch the editor shaped differently is searched for its end.
 const resyncBlocks = 16;
 const resyncNodes = 24;
+// How many units past the last kept stretch an unchanged but rebuilt block is looked for.
+const healReach = 4;
 
 // Marks a source slice inside the editor's form while blank lines are collapsed;
 // U+0000 never survives into the editor's own output.
@@ -138,6 +140,21 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
   const fits = (unit: Placed, children: readonly ProseNode[], at: number) =>
     unit.nodes.every((node, k) => children[at + k] === node);
 
+  // The editor sometimes rebuilds a block next to an edit without changing it. Such a block,
+  // equal to the one expected there, is taken as untouched and remembered by its new identity.
+  const heal = (children: readonly ProseNode[], at: number, expected: number, covered: Set<number>) => {
+    for (let k = expected; k < Math.min(placed.length, expected + healReach); k++) {
+      const unit = placed[k];
+      if (unit.nodes.length === 0 || covered.has(k) || at + unit.nodes.length > children.length) continue;
+      if (!unit.nodes.every((node, i) => node.eq(children[at + i]))) continue;
+      startsAt.delete(unit.nodes[0]);
+      unit.nodes = children.slice(at, at + unit.nodes.length);
+      startsAt.set(unit.nodes[0], k);
+      return k;
+    }
+    return undefined;
+  };
+
   const writeFrontMatter = (node: ProseNode): string => {
     const value = node.textContent;
     return ["---", ...(value ? [value] : []), "---", ""].join("\n").replace(/\n/g, ending);
@@ -160,9 +177,21 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
 
     const items: Item[] = [];
     const covered = new Set<number>();
+    // The unit expected next: the one after the last kept stretch.
+    let expected = 0;
+    // Definitions right after the last kept stretch stay there when what follows them is rewritten.
+    const keepDefinitionsInPlace = () => {
+      for (let k = expected; k < placed.length && placed[k].nodes.length === 0; k++) {
+        if (covered.has(k)) continue;
+        covered.add(k);
+        for (const [from, to] of placed[k].definitions) items.push({ slice: source.slice(from, to), tail: false });
+      }
+    };
     for (let at = 0; at < children.length; ) {
-      const first = startsAt.get(children[at]);
-      if (first === undefined || !fits(placed[first], children, at)) {
+      let first = startsAt.get(children[at]);
+      if (first === undefined || !fits(placed[first], children, at)) first = heal(children, at, expected, covered);
+      if (first === undefined) {
+        keepDefinitionsInPlace();
         items.push({ node: children[at++] });
         continue;
       }
@@ -189,6 +218,7 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
       }
       for (let k = to + 1; k <= end; k++) for (const node of placed[k].nodes) items.push({ node });
       at = next;
+      expected = end + 1;
     }
     // Definitions of rewritten stretches stay, after the text, so reference links keep working.
     placed.forEach((unit, index) => {

@@ -104,9 +104,12 @@ export function layoutSource(source: string): SourceLayout {
   const units: SourceUnit[] = [];
   let previousEnd = 0;
   for (const block of blocks) {
-    const start = block.position!.start.offset!;
-    const end = block.position!.end.offset ?? start;
-    units.push({ kind: "gap", from: toSource(previousEnd), to: toSource(start), nodes: empties.get(start) ?? 0 });
+    const parsedStart = block.position!.start.offset!;
+    const end = block.position!.end.offset ?? parsedStart;
+    let start = parsedStart;
+    // The block's indentation belongs to it, so it stays when a neighbour is rewritten.
+    while (start > previousEnd && (lf[start - 1] === " " || lf[start - 1] === "\t")) start--;
+    units.push({ kind: "gap", from: toSource(previousEnd), to: toSource(start), nodes: empties.get(parsedStart) ?? 0 });
     units.push({
       kind: "block",
       from: toSource(start),
