@@ -21,6 +21,8 @@ import { keepSourceText } from "./kept-text";
 import { collapseBlankLines } from "./blank-lines";
 import { startingSelection } from "./starting-selection";
 import { joinSplitLinks } from "./link-marks";
+import { keepAlertMarkers } from "./alert-marker";
+import { keepLatexFences } from "./latex-fence";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -132,10 +134,12 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
         keepOutOfCommitSelection(view.dom);
         const schema = ctx.get(schemaCtx);
         const remark = ctx.get(remarkCtx);
-        // The editor's own writer, with links that it split around a mark joined again.
+        keepLatexFences(schema);
+        // The editor's own writer, mended where it would change what a block means.
         const serialize = (doc: ProseNode): string => {
           const tree = new SerializerState(schema).run(doc).build() as unknown as Root;
           joinSplitLinks(tree);
+          keepAlertMarkers(tree);
           return String(remark.stringify(tree));
         };
         const kept = keepSourceText(layout, view.state.doc, createBlockWriter(serialize));

@@ -98,6 +98,20 @@ describe("stored text through the formatted editor", () => {
     expect(opened.markdown().replace("ends!.", "ends!")).toBe(expected);
   });
 
+  test.each([
+    ["a latex fence stays a fence", "```latex\n\\frac{a}{b}\n```\n", "\\frac{a}{b}", "```latex\n\\frac{a}{b}!\n```\n"],
+    ["a math block stays a math block", "$$\nx^2\n$$\n", "x^2", "$$\nx^2!\n$$\n"],
+    ["an alert keeps its marker", "> [!WARNING]\n> Careful.\n", "Careful", "> [!WARNING]\n> Careful!.\n"],
+    ["a list rewritten before a kept list does not merge with it", "* a\n* b\n\n- c\n- d\n", "b", "* a\n* b!\n\n- c\n- d\n"],
+    ["a list rewritten after a kept list does not merge with it", "- a\n- b\n\n* c\n* d\n", "d", "- a\n- b\n\n* c\n* d!\n"],
+    ["ordered lists keep apart by their delimiters", "1. a\n\n1) b\n", "b", "1. a\n\n1) b!\n"],
+    ["a line-break tag inside a paragraph stays", "one<br>\ntwo\n", "two", "one<br>\ntwo!\n"],
+  ])("an edited block keeps its meaning: %s", async (_name, text, marker, expected) => {
+    const opened = await open(text);
+    typeAfter(opened, marker, "!");
+    expect(opened.markdown()).toBe(expected);
+  });
+
   test("edited front matter is written back as front matter, in the file's line endings", async () => {
     const text = crlf("---\ntitle: x\n---\n\nBody.\n");
     const opened = await open(text);

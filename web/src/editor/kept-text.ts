@@ -9,6 +9,7 @@ import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { collapseBlankLines } from "./blank-lines";
 import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
+import { avoidMarkers, listMarker } from "./list-markers";
 
 /** A unit of the layout matched to the editor nodes it became. */
 interface Placed {
@@ -18,6 +19,8 @@ interface Placed {
   nodes: ProseNode[];
   /** Definitions inside (reference links use them); written again if the stretch is rewritten. */
   definitions: Array<[number, number]>;
+  /** For a list block, its marker as written. */
+  marker?: string | null;
 }
 
 // How far ahead a stretch the editor shaped differently is searched for its end.
@@ -71,7 +74,7 @@ function unitFits(unit: SourceUnit, children: readonly ProseNode[], at: number):
 }
 
 /** Matches the layout's units to the first editor document's top-level nodes, in order. */
-export function placeUnits(units: readonly SourceUnit[], children: readonly ProseNode[]): Placed[] {
+export function placeUnits(source: string, units: readonly SourceUnit[], children: readonly ProseNode[]): Placed[] {
   const placed: Placed[] = [];
   const place = (unit: SourceUnit, at: number, count: number) =>
     placed.push({
@@ -80,6 +83,7 @@ export function placeUnits(units: readonly SourceUnit[], children: readonly Pros
       kind: unit.kind,
       nodes: children.slice(at, at + count),
       definitions: unit.type === "definition" ? [[unit.from, unit.to]] : [],
+      marker: unit.type === "list" ? listMarker(source.slice(unit.from, unit.to)) : null,
     });
   // The last unit (after the final block) takes whatever nodes are left.
   const last = units.length - 1;
@@ -122,15 +126,20 @@ export function placeUnits(units: readonly SourceUnit[], children: readonly Pros
   return placed;
 }
 
-/** A node to write anew, or a slice of the stored text to keep; `tail` marks the slice that ends the text. */
-type Item = { node: ProseNode } | { slice: string; tail: boolean };
+/**
+ * A node to write anew, or a slice of the stored text to keep; `tail` marks the slice
+ * that ends the text, `opens` and `closes` the markers of lists at its edges.
+ */
+type Item = { node: ProseNode } | { slice: string; tail: boolean; opens?: string | null; closes?: string | null };
+
+const isList = (node: ProseNode | undefined) => node?.type.name === "bullet_list" || node?.type.name === "ordered_list";
 
 /** Makes the writer of `layout`'s text for documents that descend from `initial`. */
 export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer: BlockWriter): (doc: ProseNode) => string {
   const { source, ending, prefix, frontMatter } = layout;
   const initialChildren = userBlocks(initial);
   const frontMatterNode = frontMatter ? initialChildren.shift() ?? null : null;
-  const placed = placeUnits(layout.units, initialChildren);
+  const placed = placeUnits(source, layout.units, initialChildren);
   const startsAt = new Map<ProseNode, number>();
   placed.forEach((unit, index) => {
     if (unit.nodes.length > 0) startsAt.set(unit.nodes[0], index);
@@ -213,7 +222,7 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
       for (let k = start; k < from; k++) for (const node of placed[k].nodes) items.push({ node });
       if (from <= to) {
         const tail = to === placed.length - 1;
-        items.push({ slice: source.slice(placed[from].from, placed[to].to), tail });
+        items.push({ slice: source.slice(placed[from].from, placed[to].to), tail, opens: placed[from].marker, closes: placed[to].marker });
         for (let k = from; k <= to; k++) covered.add(k);
       }
       for (let k = to + 1; k <= end; k++) for (const node of placed[k].nodes) items.push({ node });
@@ -231,9 +240,16 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
     const slices: string[] = [];
     const parts: string[] = [];
     const pending: ProseNode[] = [];
-    const flush = () => {
+    let before: string | null | undefined = null;
+    const flush = (after: string | null | undefined) => {
       if (pending.length === 0) return;
-      parts.push(writer.write(doc, pending));
+      let written = writer.write(doc, pending);
+      const blocks = pending.filter((node) => !isEmptyParagraph(node));
+      if (isList(blocks[0]) && before) written = avoidMarkers(written, "first", new Set([before]));
+      if (isList(blocks.at(-1)) && after) {
+        written = avoidMarkers(written, "last", new Set([after, ...(blocks.length === 1 && before ? [before] : [])]));
+      }
+      parts.push(written);
       pending.length = 0;
     };
     for (const item of items) {
@@ -241,11 +257,12 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
         pending.push(item.node);
         continue;
       }
-      flush();
+      flush(item.opens);
       slices.push(item.slice);
       parts.push(slot(slices.length - 1));
+      before = item.closes;
     }
-    flush();
+    flush(null);
     writer.sweep();
 
     const lastItem = items.at(-1);
