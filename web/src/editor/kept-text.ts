@@ -51,9 +51,17 @@ function userBlocks(doc: ProseNode): ProseNode[] {
   return children;
 }
 
+// Signatures are asked for again while a stretch is searched, so each is made once.
+const signatures = new WeakMap<ProseNode, string>();
+
 /** Text of an editor node without white space, comparable to the parsed block's signature. */
 function nodeSignature(node: ProseNode): string {
-  return node.textBetween(0, node.content.size, "", "").replace(/\s+/g, "");
+  let signature = signatures.get(node);
+  if (signature === undefined) {
+    signature = node.textBetween(0, node.content.size, "", "").replace(/\s+/g, "");
+    signatures.set(node, signature);
+  }
+  return signature;
 }
 
 /** Whether `node` is what the parsed block `unit` shows as. */
