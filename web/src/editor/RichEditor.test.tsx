@@ -62,15 +62,18 @@ function renderEditor(props: Partial<Parameters<typeof RichEditor>[0]> = {}) {
 }
 
 describe("RichEditor", () => {
-  test("starts from the expanded text and hands its first text to onReady, later ones to onChange", async () => {
+  test("hands the stored text unchanged to onReady, whatever the editor's own form, and later texts to onChange", async () => {
+    startOutcome = async () => {
+      made[0].text = "A\n\n<br />\n\n<br />\n\nB\n";
+    };
     const { onReady, onChange } = renderEditor();
     await act(async () => {});
-    expect(made[0].options.markdown).toBe("A\n\n<br />\n\n<br />\n\nB\n");
+    expect(made[0].options.markdown).toBe("A\n\n\nB\n");
     expect(onReady).toHaveBeenCalledWith("A\n\n\nB\n");
     act(() => made[0].dispatch(false));
     expect(onChange).not.toHaveBeenCalled();
-    act(() => made[0].dispatch(true, "A\n\n<br />\n\nB!\n"));
-    expect(onChange).toHaveBeenCalledWith("A\n\nB!\n");
+    act(() => made[0].dispatch(true, "A\n\n\nB!\n"));
+    expect(onChange).toHaveBeenCalledWith("A\n\n\nB!\n");
   });
 
   test("a theme change carries a fresh edit into the next editor and reports it once", async () => {

@@ -2,7 +2,6 @@
 import { memo, useEffect, useRef, useState } from "react";
 import "@milkdown/crepe/theme/common/style.css";
 import "./rich-editor.css";
-import { collapseBlankLines, toEditorMarkdown } from "./blank-lines";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 
 /** The tab shown, its text and path, the page theme, and where the editor's text goes. */
@@ -80,7 +79,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           instance.edited = true;
           if (!instance.alive) return;
           try {
-            latest.current.onChange(collapseBlankLines(started.markdown()));
+            latest.current.onChange(started.markdown());
           } catch {
             // A text that cannot be written now is written with the next change.
           }
@@ -91,7 +90,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
     try {
       editor = makeFormattedEditor({
         root,
-        markdown: toEditorMarkdown(source),
+        markdown: source,
         theme,
         documentPath: () => latest.current.documentPath,
       });
@@ -112,13 +111,8 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
         running = true;
         setFailure(null);
         watchChanges(made);
-        if (!instance.edited) {
-          try {
-            handReady(collapseBlankLines(made.markdown()));
-          } catch {
-            // The first change hands the text over instead.
-          }
-        }
+        // Opening changes nothing: an unedited document's text is the text it was opened with.
+        if (!instance.edited) handReady(source);
         made.view().focus();
       },
       (reason: unknown) => {
@@ -132,7 +126,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       instance.alive = false;
       if (running) {
         try {
-          const text = collapseBlankLines(made.markdown());
+          const text = made.markdown();
           carried.current = text;
           if (instance.edited) latest.current.onChange(text);
           else handReady(text);

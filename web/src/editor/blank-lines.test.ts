@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { collapseBlankLines, expandBlankLines, toEditorMarkdown } from "./blank-lines";
+import { collapseBlankLines, expandBlankLines } from "./blank-lines";
 
 describe("collapseBlankLines", () => {
   test.each([
@@ -52,7 +52,7 @@ describe("expandBlankLines", () => {
 
 describe("round trip through the editor's form", () => {
   // The editor writes blocks one blank line apart and each empty paragraph as a tag line.
-  const editorForm = (text: string) => toEditorMarkdown(text);
+  const editorForm = (text: string) => expandBlankLines(text);
   test.each([
     "A\n\nB\n",
     "A\n\n\nB\n",
@@ -65,8 +65,7 @@ describe("round trip through the editor's form", () => {
     expect(collapseBlankLines(editorForm(collapseBlankLines(editorForm(text))))).toBe(text);
   });
 
-  test("a stored tag line between text lines reads as one blank line", () => {
+  test("a tag line the editor writes between text lines reads as one blank line", () => {
     expect(collapseBlankLines("A\n<br>\nB")).toBe("A\n\nB");
-    expect(toEditorMarkdown("A\n<br>\nB")).toBe("A\n\n<br />\n\nB");
   });
 });

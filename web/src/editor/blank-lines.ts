@@ -1,12 +1,14 @@
 /**
  * Keeps the blank lines a writer leaves between top-level blocks across the
  * formatted view: stored text is expanded into `<br />` paragraphs for the
- * editor, and the editor's output is collapsed back into blank lines.
+ * editor, and the editor's output for edited blocks is collapsed back into
+ * blank lines.
  */
 import { unified } from "unified";
 import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
+import type { Root, RootContent } from "mdast";
 
 const emptyLineTag = "<br />";
 const tagLinePattern = /^<br\s*\/?\s*>$/i;
@@ -70,13 +72,6 @@ export function collapseBlankLines(text: string): string {
   return finalEnding ? joined + ending : joined;
 }
 
-interface Gap {
-  start: number;
-  end: number;
-  count: number;
-  leading: boolean;
-}
-
 function countLineBreaks(text: string): number {
   // A CR LF pair holds one LF, so counting LF counts it once.
   let count = 0;
@@ -84,11 +79,26 @@ function countLineBreaks(text: string): number {
   return count;
 }
 
-/** Writes the extra blank lines between top-level blocks (and before the first) as `<br />` paragraphs. */
-export function expandBlankLines(text: string): string {
-  const ending = lineEndingOf(text);
-  const tree = parser.parse(text);
-  const blocks = tree.children.filter((node) => node.position?.start.offset !== undefined);
+/** A stretch of blank lines between top-level blocks (or before the first) that the editor shows as empty paragraphs. */
+export interface Gap {
+  start: number;
+  end: number;
+  count: number;
+  leading: boolean;
+}
+
+/** Parses Markdown in the editor's dialect. */
+export function parseMarkdown(text: string): Root {
+  return parser.parse(text);
+}
+
+/** The top-level blocks of a parsed text that carry their offsets, in document order. */
+export function topLevelBlocks(tree: Root): RootContent[] {
+  return tree.children.filter((node) => node.position?.start.offset !== undefined);
+}
+
+/** The gaps of `text` (parsed as `blocks`) that become empty paragraphs: one per blank line. */
+export function blankLineGaps(text: string, blocks: readonly RootContent[]): Gap[] {
   const gaps: Gap[] = [];
   if (blocks.length > 0) {
     const first = blocks[0].position!.start.offset!;
@@ -105,6 +115,12 @@ export function expandBlankLines(text: string): string {
     const count = Math.max(0, countLineBreaks(between) - 1);
     if (count > 0 && gapPattern.test(between)) gaps.push({ start: end, end: start, count, leading: false });
   }
+  return gaps;
+}
+
+/** Writes the extra blank lines between top-level blocks (and before the first) as `<br />` paragraphs. */
+export function expandBlankLines(text: string, gaps = blankLineGaps(text, topLevelBlocks(parseMarkdown(text)))): string {
+  const ending = lineEndingOf(text);
   // Writing the parts in order gives the same text as replacing the gaps from the last one
   // backwards, without copying the whole text once per gap.
   const parts: string[] = [];
@@ -120,9 +136,4 @@ export function expandBlankLines(text: string): string {
   }
   parts.push(text.slice(copied));
   return parts.join("");
-}
-
-/** The text a formatted editor starts from: stored text collapsed first (it may come from disk), then expanded. */
-export function toEditorMarkdown(text: string): string {
-  return expandBlankLines(collapseBlankLines(text));
 }

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { parserCtx, serializerCtx } from "@milkdown/kit/core";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { EditorState, TextSelection } from "@milkdown/kit/prose/state";
-import { createBlockSerializer } from "./block-serializer";
+import { createBlockWriter } from "./block-serializer";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 
 
@@ -81,12 +81,24 @@ afterAll(async () => {
   await editor.destroy();
 });
 
+/** The whole document through a block writer, as the editor's serialiser would write it. */
+function writeWhole(writer: ReturnType<typeof createBlockWriter>, doc: ProseNode): string {
+  const children: ProseNode[] = [];
+  doc.forEach((child) => children.push(child));
+  // The document writer leaves out one empty paragraph at the very end.
+  if (children.at(-1)?.type.name === "paragraph" && children.at(-1)!.content.size === 0) children.pop();
+  const text = writer.write(doc, children);
+  writer.sweep();
+  return text === "" || /[\r\n]$/.test(text) ? text : text + "\n";
+}
+
 describe("block-by-block serialisation", () => {
   test("equals a whole-document serialisation on many documents and after edits", () => {
     const random = generator(20261216);
     for (let round = 0; round < 150; round++) {
       const markdown = randomMarkdown(random);
-      const bySerializer = createBlockSerializer(serialize);
+      const writer = createBlockWriter(serialize);
+      const bySerializer = (doc: ProseNode) => writeWhole(writer, doc);
       let state = EditorState.create({ doc: parse(markdown) });
       expect(bySerializer(state.doc), markdown).toBe(serialize(state.doc));
       for (let edit = 0; edit < 4; edit++) {
@@ -108,7 +120,8 @@ describe("block-by-block serialisation", () => {
       calls++;
       return serialize(doc);
     };
-    const bySerializer = createBlockSerializer(counting);
+    const writer = createBlockWriter(counting);
+    const bySerializer = (doc: ProseNode) => writeWhole(writer, doc);
     let state = EditorState.create({ doc: parse("# A\n\nB\n\n- c\n- d\n\n1. e\n\nF") });
     bySerializer(state.doc);
     expect(calls).toBe(4);

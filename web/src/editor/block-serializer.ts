@@ -1,7 +1,7 @@
 /**
- * Serialises a document block by block and remembers each block's Markdown by
- * node identity. ProseMirror shares unchanged nodes between document versions,
- * so after an edit only the changed top-level blocks are written again.
+ * Serialises top-level blocks and remembers each block's Markdown by node
+ * identity. ProseMirror shares unchanged nodes between document versions, so
+ * after an edit only the changed top-level blocks are written again.
  */
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 
@@ -18,12 +18,21 @@ const neighbourDependent = new Set(["bullet_list", "ordered_list"]);
 const sentinelText = "x";
 const sentinelTail = `\n\n${sentinelText}\n`;
 
-/** Returns a function with the same output as `serialize` on whole documents that reuses the Markdown of unchanged blocks. */
-export function createBlockSerializer(serialize: (doc: ProseNode) => string): (doc: ProseNode) => string {
+/** Writes runs of top-level blocks in the editor's own Markdown, reusing the text of blocks written before. */
+export interface BlockWriter {
+  /** The Markdown of `nodes` (top-level blocks of `doc`), one blank line apart, without a final line ending. */
+  write(doc: ProseNode, nodes: readonly ProseNode[]): string;
+  /** Forgets the blocks not written since the last sweep, so the memo never outgrows the document. */
+  sweep(): void;
+}
+
+/** Makes a block writer over `serialize`, the editor's whole-document serialiser. */
+export function createBlockWriter(serialize: (doc: ProseNode) => string): BlockWriter {
   let cache = new WeakMap<ProseNode, Entry>();
+  let next = new WeakMap<ProseNode, Entry>();
   let sentinel: ProseNode | null = null;
 
-  const writeChunk = (doc: ProseNode, nodes: ProseNode[]): string => {
+  const writeChunk = (doc: ProseNode, nodes: readonly ProseNode[]): string => {
     const paragraph = doc.type.schema.nodes.paragraph;
     sentinel ??= paragraph.create(null, doc.type.schema.text(sentinelText));
     const text = serialize(doc.type.create(doc.attrs, [...nodes, sentinel]));
@@ -31,41 +40,28 @@ export function createBlockSerializer(serialize: (doc: ProseNode) => string): (d
     return text.slice(0, -sentinelTail.length);
   };
 
-  const byBlocks = (doc: ProseNode): string => {
-    const children: ProseNode[] = [];
-    doc.forEach((child) => children.push(child));
-    // The document writer leaves out one empty paragraph at the very end.
-    const last = children.at(-1);
-    if (last && last.type.name === "paragraph" && last.content.size === 0) children.pop();
-    const parts: string[] = [];
-    const next = new WeakMap<ProseNode, Entry>();
-    for (let i = 0; i < children.length; ) {
-      let j = i + 1;
-      if (neighbourDependent.has(children[i].type.name)) {
-        while (j < children.length && neighbourDependent.has(children[j].type.name)) j++;
+  return {
+    write(doc, nodes) {
+      const parts: string[] = [];
+      for (let i = 0; i < nodes.length; ) {
+        let j = i + 1;
+        if (neighbourDependent.has(nodes[i].type.name)) {
+          while (j < nodes.length && neighbourDependent.has(nodes[j].type.name)) j++;
+        }
+        const chunk = nodes.slice(i, j);
+        let entry = next.get(chunk[0]) ?? cache.get(chunk[0]);
+        if (!entry || entry.nodes.length !== chunk.length || entry.nodes.some((node, k) => node !== chunk[k])) {
+          entry = { nodes: chunk, text: writeChunk(doc, chunk) };
+        }
+        next.set(chunk[0], entry);
+        parts.push(entry.text);
+        i = j;
       }
-      const nodes = children.slice(i, j);
-      let entry = cache.get(nodes[0]);
-      if (!entry || entry.nodes.length !== nodes.length || entry.nodes.some((node, k) => node !== nodes[k])) {
-        entry = { nodes, text: writeChunk(doc, nodes) };
-      }
-      next.set(nodes[0], entry);
-      parts.push(entry.text);
-      i = j;
-    }
-    // Only the blocks of the latest document are kept, so the memo never outgrows it.
-    cache = next;
-    const joined = parts.join("\n\n");
-    return joined === "" || /[\r\n]$/.test(joined) ? joined : joined + "\n";
-  };
-
-  return (doc) => {
-    if (doc.childCount === 0 || !doc.type.schema.nodes.paragraph) return serialize(doc);
-    try {
-      return byBlocks(doc);
-    } catch {
-      cache = new WeakMap();
-      return serialize(doc);
-    }
+      return parts.join("\n\n");
+    },
+    sweep() {
+      cache = next;
+      next = new WeakMap();
+    },
   };
 }

@@ -1,6 +1,9 @@
 /** Builds the formatted editor: Crepe with the program's settings, slash-menu items and extensions. */
 import { Crepe } from "@milkdown/crepe";
-import { remarkStringifyOptionsCtx, serializerCtx, editorViewCtx } from "@milkdown/kit/core";
+import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx, editorViewOptionsCtx } from "@milkdown/kit/core";
+import { SerializerState } from "@milkdown/kit/transformer";
+import type { Root } from "mdast";
+import { pastePictures } from "./picture-paste";
 import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
 import { commandsCtx, type CmdKey } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
@@ -11,8 +14,15 @@ import { pageBreakExtension, insertPageBreakCommand } from "./extensions/page-br
 import { diagramExtension, insertMermaidCommand } from "./extensions/diagram";
 import { imageBlockWithAlt } from "./extensions/image-alt";
 import { proxyImageUrl, readFileAsDataUrl } from "./images";
-import { createBlockSerializer } from "./block-serializer";
+import { createBlockWriter } from "./block-serializer";
 import { keepOutOfCommitSelection } from "./commit-selection";
+import { layoutSource } from "./source-layout";
+import { keepSourceText } from "./kept-text";
+import { collapseBlankLines } from "./blank-lines";
+import { startingSelection } from "./starting-selection";
+import { joinSplitLinks } from "./link-marks";
+import { keepAlertMarkers } from "./alert-marker";
+import { keepLatexFences } from "./latex-fence";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -25,6 +35,7 @@ const diagramIcon = `<svg xmlns="http://www.w3.org/2000/svg" width="24" height="
 /** What the formatted editor needs from its host. */
 export interface FormattedEditorOptions {
   root: HTMLElement;
+  /** The stored text; the editor is given its laid-out form. */
   markdown: string;
   theme: "light" | "dark";
   documentPath(): string | null;
@@ -35,7 +46,7 @@ export interface FormattedEditor {
   crepe: Crepe;
   /** Starts the editor; resolves once the editable view exists. */
   start(): Promise<void>;
-  /** The whole document as Markdown, with unchanged blocks taken from the memo. */
+  /** The document as stored text: the original bytes of untouched blocks, the editor's Markdown for the rest. */
   markdown(): string;
   /** The editor's ProseMirror view (only after start). */
   view(): EditorView;
@@ -53,9 +64,10 @@ function clearThen(insert: { key: CmdKey<unknown> }) {
 
 /** Makes a Crepe editor with the program's configuration and extensions registered in order. */
 export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
+  const layout = layoutSource(options.markdown);
   const crepe = new Crepe({
     root: options.root,
-    defaultValue: options.markdown,
+    defaultValue: layout.editorText,
     features: {
       [Crepe.Feature.AI]: false,
       [Crepe.Feature.TopBar]: false,
@@ -108,21 +120,42 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     if (options.theme !== "dark" && ctx.isInjected("CodeMirrorThemeCtx")) ctx.set("CodeMirrorThemeCtx", []);
     // Keep the common Markdown forms rather than the serializer's own defaults.
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
+    ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, handlePaste: pastePictures }));
   });
   crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt);
 
-  let blockSerializer: ((doc: ProseNode) => string) | null = null;
+  let write: ((doc: ProseNode) => string) | null = null;
   return {
     crepe,
     start: async () => {
       await crepe.create();
-      crepe.editor.action((ctx) => keepOutOfCommitSelection(ctx.get(editorViewCtx).dom));
-    },
-    markdown: () =>
       crepe.editor.action((ctx) => {
-        blockSerializer ??= createBlockSerializer(ctx.get(serializerCtx));
-        return blockSerializer(ctx.get(editorViewCtx).state.doc);
-      }),
+        const view = ctx.get(editorViewCtx);
+        keepOutOfCommitSelection(view.dom);
+        const schema = ctx.get(schemaCtx);
+        const remark = ctx.get(remarkCtx);
+        keepLatexFences(schema);
+        // The editor's own writer, mended where it would change what a block means.
+        const serialize = (doc: ProseNode): string => {
+          const tree = new SerializerState(schema).run(doc).build() as unknown as Root;
+          joinSplitLinks(tree);
+          keepAlertMarkers(tree);
+          return String(remark.stringify(tree));
+        };
+        const kept = keepSourceText(layout, view.state.doc, createBlockWriter(serialize));
+        write = (doc) => {
+          try {
+            return kept(doc);
+          } catch {
+            // Never lose the text: the whole document as the editor writes it.
+            const text = collapseBlankLines(serialize(doc));
+            return layout.ending === "\n" ? text : text.replace(/\n/g, layout.ending);
+          }
+        };
+        view.dispatch(view.state.tr.setSelection(startingSelection(view.state.doc)).setMeta("addToHistory", false));
+      });
+    },
+    markdown: () => crepe.editor.action((ctx) => (write ? write(ctx.get(editorViewCtx).state.doc) : options.markdown)),
     view: () => crepe.editor.action((ctx) => ctx.get(editorViewCtx)),
     destroy: () => crepe.destroy(),
   };

@@ -202,7 +202,7 @@ describe("formatted editor in a plain browser", () => {
     }
   });
 
-  test("typing \\pagebreak makes a break with the cursor in an empty paragraph after it; a comment marker is rewritten", async () => {
+  test("typing \\pagebreak makes a break with the cursor in an empty paragraph after it; a comment marker shows as one and stays as written", async () => {
     const { page, errors, close } = await openWithTabs(server.origin, [
       { markdown: "" },
       { path: "marker.md", markdown: "Before\n\n<!-- PageBreak -->\n\nAfter\n" },
@@ -217,8 +217,9 @@ describe("formatted editor in a plain browser", () => {
 
       await page.click('[role="tab"]:nth-child(2)');
       await page.waitForSelector(".ProseMirror .page-break");
-      const marker = await storedTab(page, 1, (tab) => tab.markdown.includes("\\pagebreak"));
-      assert.equal(marker.markdown, "Before\n\n\\pagebreak\n\nAfter\n");
+      await page.waitForTimeout(300);
+      const marker = await storedTab(page, 1, () => true);
+      assert.equal(marker.markdown, "Before\n\n<!-- PageBreak -->\n\nAfter\n");
       assert.equal(marker.savedMarkdown, marker.markdown);
       assert.deepEqual(errors, []);
     } finally {

@@ -1,0 +1,158 @@
+import { afterEach, describe, expect, test } from "vitest";
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+
+let editor: FormattedEditor | null = null;
+
+afterEach(async () => {
+  await editor?.destroy();
+  editor = null;
+});
+
+async function open(markdown: string): Promise<FormattedEditor> {
+  const root = document.createElement("div");
+  document.body.append(root);
+  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
+  await editor.start();
+  return editor;
+}
+
+/** Position just after the text `marker` in the first text block holding it. */
+function endOf(doc: ProseNode, marker: string): number {
+  let found = -1;
+  doc.descendants((node, pos) => {
+    if (found >= 0) return false;
+    if (node.isTextblock && node.textContent.includes(marker)) {
+      let offset = 0;
+      node.forEach((child, childOffset) => {
+        if (child.isText && child.text!.includes(marker)) offset = childOffset + child.text!.indexOf(marker) + marker.length;
+      });
+      found = pos + 1 + offset;
+      return false;
+    }
+    return true;
+  });
+  if (found < 0) throw new Error(`No text block holds ${marker}`);
+  return found;
+}
+
+function typeAfter(opened: FormattedEditor, marker: string, typed: string) {
+  const view = opened.view();
+  view.dispatch(view.state.tr.insertText(typed, endOf(view.state.doc, marker)));
+}
+
+const crlf = (text: string) => text.replace(/\n/g, "\r\n");
+
+// Files whose own way of writing the editor would change if it wrote them whole.
+const untouchedForms: Array<[string, string]> = [
+  ["star bullets and plus bullets", "* one\n* two\n\nAnchor text.\n\n+ three\n"],
+  ["reference links and their definitions", "See [the guide][g] and [this].\n\nAnchor text.\n\n[g]: https://example.com/g \"Guide\"\n[this]: ./this.md\n"],
+  ["front matter", "---\ntitle: x\ntags: [a, b]\n---\n\n# Title\n\nAnchor text.\n"],
+  ["front matter with CR LF and a byte-order mark", crlf("\uFEFF---\ntitle: x\n---\nAnchor text.\n\nMore.\n")],
+  ["trailing blank lines", "Anchor text.\n\nEnd.\n\n\n\n"],
+  ["no final line ending", "Anchor text.\n\nEnd."],
+  ["escapes and entities", "Mail me \\@ home &nbsp; or `*`.\n\n> [!WARNING]\n> Careful \\*here\\*.\n\nAnchor text.\n"],
+  ["HTML lines and line-break tags", "<div align=\"center\">\n  <img src=\"a.png\">\n</div>\n\nline one<br>\nline two\n\nAnchor text.\n"],
+  ["padded table and setext heading", "Title\n=====\n\n| a   | b |\n|-----|---|\n| 1   | 2 |\n\nAnchor text.\n"],
+  ["quote markers and indented code", ">quote without space\n\n    indented code\n\nAnchor text.\n"],
+  ["an indented list after the paragraph", "Anchor text.\n\n * item one\\\n   more\n\n * item two\n"],
+  ["mixed line endings", "Anchor text.\r\n\r\nFirst line\nsecond line\r\n"],
+  ["a latex fence and a page break", "```latex\n\\frac{a}{b}\n```\n\n<!-- PageBreak -->\n\nAnchor text.\n"],
+  ["many blank lines between blocks", "\n\nAnchor text.\n\n\n\n# H\n   \n\n- a\n"],
+];
+
+describe("stored text through the formatted editor", () => {
+  test.each(untouchedForms)("opening keeps every byte: %s", async (_name, text) => {
+    const opened = await open(text);
+    expect(opened.markdown()).toBe(text);
+    // A selection change alone (the editor then adds its closing paragraph) changes nothing either.
+    const view = opened.view();
+    view.dispatch(view.state.tr.setSelection(view.state.selection));
+    expect(opened.markdown()).toBe(text);
+  });
+
+  test.each(untouchedForms)("typing in one paragraph rewrites only that paragraph: %s", async (_name, text) => {
+    const opened = await open(text);
+    typeAfter(opened, "Anchor text", "!");
+    expect(opened.markdown()).toBe(text.replace("Anchor text", "Anchor text!"));
+  });
+
+  test("a paragraph using reference links keeps its meaning and the definitions stay", async () => {
+    const text = "See [the guide][g] now.\n\n[g]: https://example.com/g\n";
+    const opened = await open(text);
+    typeAfter(opened, "now", "!");
+    const written = opened.markdown();
+    expect(written).toContain("[g]: https://example.com/g");
+    expect(written).toMatch(/\[the guide\]\S*https:\/\/example\.com\/g|\[the guide\]\[g\]/);
+    expect(written).toContain("now!");
+  });
+
+  test.each([
+    ["a link split around emphasis", "[*pie*.padAngle](#x) ends.\n", "[*pie*.padAngle](#x) ends!\n"],
+    ["a link with a strong middle", "[a **b** c](https://e.com \"t\") ends.\n", "[a **b** c](https://e.com \"t\") ends!\n"],
+    ["two different links stay two", "[a](#1)*[b](#2)* ends.\n", "[a](#1)*[b](#2)* ends!\n"],
+    ["definitions above the paragraph stay where they are", "[foo]: /url \"title\"\n\n[foo] ends.\n", "[foo]: /url \"title\"\n\n[foo](/url \"title\") ends!\n"],
+  ])("an edited paragraph keeps its meaning: %s", async (_name, text, expected) => {
+    const opened = await open(text);
+    typeAfter(opened, "ends", "!");
+    expect(opened.markdown().replace("ends!.", "ends!")).toBe(expected);
+  });
+
+  test.each([
+    ["a latex fence stays a fence", "```latex\n\\frac{a}{b}\n```\n", "\\frac{a}{b}", "```latex\n\\frac{a}{b}!\n```\n"],
+    ["a math block stays a math block", "$$\nx^2\n$$\n", "x^2", "$$\nx^2!\n$$\n"],
+    ["an alert keeps its marker", "> [!WARNING]\n> Careful.\n", "Careful", "> [!WARNING]\n> Careful!.\n"],
+    ["a list rewritten before a kept list does not merge with it", "* a\n* b\n\n- c\n- d\n", "b", "* a\n* b!\n\n- c\n- d\n"],
+    ["a list rewritten after a kept list does not merge with it", "- a\n- b\n\n* c\n* d\n", "d", "- a\n- b\n\n* c\n* d!\n"],
+    ["ordered lists keep apart by their delimiters", "1. a\n\n1) b\n", "b", "1. a\n\n1) b!\n"],
+    ["a line-break tag inside a paragraph stays", "one<br>\ntwo\n", "two", "one<br>\ntwo!\n"],
+  ])("an edited block keeps its meaning: %s", async (_name, text, marker, expected) => {
+    const opened = await open(text);
+    typeAfter(opened, marker, "!");
+    expect(opened.markdown()).toBe(expected);
+  });
+
+  test("edited front matter is written back as front matter, in the file's line endings", async () => {
+    const text = crlf("---\ntitle: x\n---\n\nBody.\n");
+    const opened = await open(text);
+    typeAfter(opened, "title: x", "y");
+    expect(opened.markdown()).toBe(crlf("---\ntitle: xy\n---\n\nBody.\n"));
+  });
+
+  test("structural edits keep the blank lines around untouched blocks", async () => {
+    const text = "* a\n* b\n\n\nPara one.\n\n\n\nPara two.\n";
+    const opened = await open(text);
+    const view = opened.view();
+    // Delete the middle paragraph: its neighbours and the blank lines the user left stay.
+    const doc = view.state.doc;
+    let from = -1;
+    doc.forEach((node, offset) => {
+      if (node.textContent === "Para one.") from = offset;
+    });
+    view.dispatch(view.state.tr.delete(from, from + doc.nodeAt(from)!.nodeSize));
+    const written = opened.markdown();
+    expect(written.startsWith("* a\n* b\n")).toBe(true);
+    expect(written.endsWith("\nPara two.\n")).toBe(true);
+    expect(written).not.toContain("Para one.");
+  });
+
+  test("an empty paragraph typed at the end survives as a blank line", async () => {
+    const opened = await open("Last words.\n");
+    const view = opened.view();
+    view.dispatch(view.state.tr.insert(view.state.doc.content.size, view.state.schema.nodes.paragraph.create()));
+    expect(opened.markdown()).toBe("Last words.\n\n");
+  });
+
+  test.each([
+    ["a leading image", "![logo](logo.png)\n\nHello world.\n"],
+    ["a leading rule", "---\n\nHello world.\n"],
+    ["a leading page break", "\\pagebreak\n\nHello world.\n"],
+  ])("the first key after opening never replaces %s", async (_name, text) => {
+    const opened = await open(text);
+    const view = opened.view();
+    view.dispatch(view.state.tr.insertText("x"));
+    const written = opened.markdown();
+    expect(written).toContain("Hello world.");
+    expect(written.replace("x", "")).toContain(text.split("\n")[0]);
+  });
+});

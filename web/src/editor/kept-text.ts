@@ -1,0 +1,284 @@
+/**
+ * Writes the formatted editor's document back as stored text, keeping the
+ * user's own bytes for every stretch the user has not touched: each run of
+ * top-level nodes still identical to the nodes the stored text was parsed into
+ * is written as its source slice, blank lines and line endings included; only
+ * new or changed nodes are written by the editor's serialiser.
+ */
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { collapseBlankLines } from "./blank-lines";
+import type { BlockWriter } from "./block-serializer";
+import type { SourceLayout, SourceUnit } from "./source-layout";
+import { avoidMarkers, listMarker } from "./list-markers";
+
+/** A unit of the layout matched to the editor nodes it became. */
+interface Placed {
+  from: number;
+  to: number;
+  kind: "gap" | "block";
+  nodes: ProseNode[];
+  /** Definitions inside (reference links use them); written again if the stretch is rewritten. */
+  definitions: Array<[number, number]>;
+  /** For a list block, its marker as written. */
+  marker?: string | null;
+}
+
+// How far ahead a stretch the editor shaped differently is searched for its end.
+const resyncBlocks = 16;
+const resyncNodes = 24;
+// How many units past the last kept stretch an unchanged but rebuilt block is looked for.
+const healReach = 4;
+
+// Marks a source slice inside the editor's form while blank lines are collapsed;
+// U+0000 never survives into the editor's own output.
+const slot = (index: number) => `\u0000${index}\u0000`;
+const slotPattern = /\u0000(\d+)\u0000/g;
+
+const isEmptyParagraph = (node: ProseNode) => node.type.name === "paragraph" && node.content.size === 0;
+
+/**
+ * The top-level nodes that hold the user's text: the empty paragraph the editor
+ * keeps after a closing non-text block is its own, not the user's.
+ */
+function userBlocks(doc: ProseNode): ProseNode[] {
+  const children: ProseNode[] = [];
+  doc.forEach((child) => children.push(child));
+  const last = children.at(-1);
+  const beforeLast = children.at(-2);
+  if (last && isEmptyParagraph(last) && (!beforeLast || !["paragraph", "heading"].includes(beforeLast.type.name))) {
+    children.pop();
+  }
+  return children;
+}
+
+// Signatures are asked for again while a stretch is searched, so each is made once.
+const signatures = new WeakMap<ProseNode, string>();
+
+/** Text of an editor node without white space, comparable to the parsed block's signature. */
+function nodeSignature(node: ProseNode): string {
+  let signature = signatures.get(node);
+  if (signature === undefined) {
+    signature = node.textBetween(0, node.content.size, "", "").replace(/\s+/g, "");
+    signatures.set(node, signature);
+  }
+  return signature;
+}
+
+/** Whether `node` is what the parsed block `unit` shows as. */
+function showsBlock(unit: SourceUnit, node: ProseNode): boolean {
+  if (isEmptyParagraph(node)) return unit.type === "paragraph" || unit.type === "html";
+  // Atoms (rules, images, diagrams, page breaks) carry no text of their own to compare.
+  if (node.isLeaf) return unit.type !== "heading" && unit.type !== "list" && unit.type !== "blockquote";
+  return nodeSignature(node) === unit.signature;
+}
+
+function unitFits(unit: SourceUnit, children: readonly ProseNode[], at: number): boolean {
+  if (at + unit.nodes > children.length) return false;
+  if (unit.kind === "gap") {
+    for (let k = 0; k < unit.nodes; k++) if (!isEmptyParagraph(children[at + k])) return false;
+    return true;
+  }
+  return unit.nodes === 0 || showsBlock(unit, children[at]);
+}
+
+/** Matches the layout's units to the first editor document's top-level nodes, in order. */
+export function placeUnits(source: string, units: readonly SourceUnit[], children: readonly ProseNode[]): Placed[] {
+  const placed: Placed[] = [];
+  const place = (unit: SourceUnit, at: number, count: number) =>
+    placed.push({
+      from: unit.from,
+      to: unit.to,
+      kind: unit.kind,
+      nodes: children.slice(at, at + count),
+      definitions: unit.type === "definition" ? [[unit.from, unit.to]] : [],
+      marker: unit.type === "list" ? listMarker(source.slice(unit.from, unit.to)) : null,
+    });
+  // The last unit (after the final block) takes whatever nodes are left.
+  const last = units.length - 1;
+  let at = 0;
+  let i = 0;
+  while (i < last) {
+    if (unitFits(units[i], children, at)) {
+      place(units[i], at, units[i].nodes);
+      at += units[i].nodes;
+      i++;
+      continue;
+    }
+    // Find where the two sides agree again: two units in a row that fit.
+    let resumed: [number, number] | null = null;
+    search: for (let j = i + 1; j < Math.min(last, i + resyncBlocks); j++) {
+      for (let p = at; p <= Math.min(children.length, at + resyncNodes); p++) {
+        if (units[j].kind === "block" && unitFits(units[j], children, p)) {
+          const after = units[j + 1];
+          if (j + 1 === last || unitFits(after, children, p + units[j].nodes)) {
+            resumed = [j, p];
+            break search;
+          }
+        }
+      }
+    }
+    const [j, p] = resumed ?? [last, children.length];
+    // The stretch between is one block for this purpose, written as a whole if any of it changes.
+    const stretch = units.slice(i, j);
+    placed.push({
+      from: stretch[0].from,
+      to: stretch[stretch.length - 1].to,
+      kind: "block",
+      nodes: children.slice(at, p),
+      definitions: stretch.filter((unit) => unit.type === "definition").map((unit) => [unit.from, unit.to]),
+    });
+    at = p;
+    i = j;
+  }
+  if (i === last) place(units[last], at, children.length - at);
+  return placed;
+}
+
+/**
+ * A node to write anew, or a slice of the stored text to keep; `tail` marks the slice
+ * that ends the text, `opens` and `closes` the markers of lists at its edges.
+ */
+type Item = { node: ProseNode } | { slice: string; tail: boolean; opens?: string | null; closes?: string | null };
+
+const isList = (node: ProseNode | undefined) => node?.type.name === "bullet_list" || node?.type.name === "ordered_list";
+
+/** Makes the writer of `layout`'s text for documents that descend from `initial`. */
+export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer: BlockWriter): (doc: ProseNode) => string {
+  const { source, ending, prefix, frontMatter } = layout;
+  const initialChildren = userBlocks(initial);
+  const frontMatterNode = frontMatter ? initialChildren.shift() ?? null : null;
+  const placed = placeUnits(source, layout.units, initialChildren);
+  const startsAt = new Map<ProseNode, number>();
+  placed.forEach((unit, index) => {
+    if (unit.nodes.length > 0) startsAt.set(unit.nodes[0], index);
+  });
+  const endsWithLineBreak = source === prefix || /[\r\n]$/.test(source);
+
+  const fits = (unit: Placed, children: readonly ProseNode[], at: number) =>
+    unit.nodes.every((node, k) => children[at + k] === node);
+
+  // The editor sometimes rebuilds a block next to an edit without changing it. Such a block,
+  // equal to the one expected there, is taken as untouched and remembered by its new identity.
+  const heal = (children: readonly ProseNode[], at: number, expected: number, covered: Set<number>) => {
+    for (let k = expected; k < Math.min(placed.length, expected + healReach); k++) {
+      const unit = placed[k];
+      if (unit.nodes.length === 0 || covered.has(k) || at + unit.nodes.length > children.length) continue;
+      if (!unit.nodes.every((node, i) => node.eq(children[at + i]))) continue;
+      startsAt.delete(unit.nodes[0]);
+      unit.nodes = children.slice(at, at + unit.nodes.length);
+      startsAt.set(unit.nodes[0], k);
+      return k;
+    }
+    return undefined;
+  };
+
+  const writeFrontMatter = (node: ProseNode): string => {
+    const value = node.textContent;
+    return ["---", ...(value ? [value] : []), "---", ""].join("\n").replace(/\n/g, ending);
+  };
+
+  return (doc) => {
+    if (doc === initial) return source;
+    const children = userBlocks(doc);
+    let head = prefix;
+    if (frontMatter && children.length > 0) {
+      const first = children[0];
+      if (first === frontMatterNode) {
+        head += source.slice(frontMatter.from, frontMatter.to);
+        children.shift();
+      } else if (first.type.name === "code_block" && first.attrs.language === "yaml") {
+        head += writeFrontMatter(first);
+        children.shift();
+      }
+    }
+
+    const items: Item[] = [];
+    const covered = new Set<number>();
+    // The unit expected next: the one after the last kept stretch.
+    let expected = 0;
+    // Definitions right after the last kept stretch stay there when what follows them is rewritten.
+    const keepDefinitionsInPlace = () => {
+      for (let k = expected; k < placed.length && placed[k].nodes.length === 0; k++) {
+        if (covered.has(k)) continue;
+        covered.add(k);
+        for (const [from, to] of placed[k].definitions) items.push({ slice: source.slice(from, to), tail: false });
+      }
+    };
+    for (let at = 0; at < children.length; ) {
+      let first = startsAt.get(children[at]);
+      if (first === undefined || !fits(placed[first], children, at)) first = heal(children, at, expected, covered);
+      if (first === undefined) {
+        keepDefinitionsInPlace();
+        items.push({ node: children[at++] });
+        continue;
+      }
+      // Take in the units without nodes (definitions, plain line breaks) just before, then
+      // extend over the units that follow in their original order.
+      let start = first;
+      while (start > 0 && placed[start - 1].nodes.length === 0 && !covered.has(start - 1)) start--;
+      let end = first;
+      let next = at + placed[first].nodes.length;
+      while (end + 1 < placed.length && fits(placed[end + 1], children, next)) {
+        end++;
+        next += placed[end].nodes.length;
+      }
+      // A gap keeps its text only between its own blocks (or at the very start and end).
+      let from = start;
+      let to = end;
+      while (from <= to && placed[from].kind === "gap" && !(from === 0 && at === 0)) from++;
+      while (to >= from && placed[to].kind === "gap" && !(to === placed.length - 1 && next === children.length)) to--;
+      for (let k = start; k < from; k++) for (const node of placed[k].nodes) items.push({ node });
+      if (from <= to) {
+        const tail = to === placed.length - 1;
+        items.push({ slice: source.slice(placed[from].from, placed[to].to), tail, opens: placed[from].marker, closes: placed[to].marker });
+        for (let k = from; k <= to; k++) covered.add(k);
+      }
+      for (let k = to + 1; k <= end; k++) for (const node of placed[k].nodes) items.push({ node });
+      at = next;
+      expected = end + 1;
+    }
+    // Definitions of rewritten stretches stay, after the text, so reference links keep working.
+    placed.forEach((unit, index) => {
+      if (covered.has(index)) return;
+      for (const [from, to] of unit.definitions) items.push({ slice: source.slice(from, to), tail: false });
+    });
+
+    // The editor's form of the whole, with kept slices as placeholders, so that blank lines
+    // around rewritten blocks collapse as they always have while kept bytes stay untouched.
+    const slices: string[] = [];
+    const parts: string[] = [];
+    const pending: ProseNode[] = [];
+    let before: string | null | undefined = null;
+    const flush = (after: string | null | undefined) => {
+      if (pending.length === 0) return;
+      let written = writer.write(doc, pending);
+      const blocks = pending.filter((node) => !isEmptyParagraph(node));
+      if (isList(blocks[0]) && before) written = avoidMarkers(written, "first", new Set([before]));
+      if (isList(blocks.at(-1)) && after) {
+        written = avoidMarkers(written, "last", new Set([after, ...(blocks.length === 1 && before ? [before] : [])]));
+      }
+      parts.push(written);
+      pending.length = 0;
+    };
+    for (const item of items) {
+      if ("node" in item) {
+        pending.push(item.node);
+        continue;
+      }
+      flush(item.opens);
+      slices.push(item.slice);
+      parts.push(slot(slices.length - 1));
+      before = item.closes;
+    }
+    flush(null);
+    writer.sweep();
+
+    const lastItem = items.at(-1);
+    const endsWithTail = lastItem !== undefined && "slice" in lastItem && lastItem.tail;
+    let text = collapseBlankLines(parts.join("\n\n"));
+    if (ending !== "\n") text = text.replace(/\n/g, ending);
+    text = text.replace(slotPattern, (_match, index: string) => slices[Number(index)]);
+    if (!endsWithTail && text !== "" && endsWithLineBreak) text += ending;
+    return head + text;
+  };
+}

@@ -1,0 +1,131 @@
+/**
+ * Cuts a stored text into what the formatted editor is given and the source
+ * slices its blocks came from, so that blocks the user leaves alone can be
+ * written back byte for byte.
+ */
+import type { RootContent } from "mdast";
+import { toString } from "mdast-util-to-string";
+import { blankLineGaps, expandBlankLines, parseMarkdown, topLevelBlocks } from "./blank-lines";
+
+/**
+ * One stretch of the stored text in document order: a gap (blank lines between
+ * blocks, shown as that many empty paragraphs) or one top-level block.
+ */
+export interface SourceUnit {
+  kind: "gap" | "block";
+  /** Where the stretch lies in the stored text. */
+  from: number;
+  to: number;
+  /** How many top-level editor nodes it should become. */
+  nodes: number;
+  /** The parsed block's type, for blocks. */
+  type?: string;
+  /** The block's text without markup and white space, to recognise its editor node. */
+  signature?: string;
+}
+
+/** The stored text laid out for the formatted editor. */
+export interface SourceLayout {
+  source: string;
+  /** CR LF when the text holds a CR LF pair anywhere, otherwise LF: used for blocks written anew. */
+  ending: string;
+  /** A leading byte-order mark, kept in front of everything. */
+  prefix: string;
+  /** The front matter including its closing line's ending, or null. */
+  frontMatter: { from: number; to: number; value: string } | null;
+  units: SourceUnit[];
+  /** What the editor starts from: LF endings, front matter as a yaml code block, blank lines as empty paragraphs. */
+  editorText: string;
+}
+
+const frontMatterOpen = /^---[ \t]*\r?\n/;
+const frontMatterClose = /^(?:---|\.\.\.)[ \t]*$/;
+
+/** Text of a parsed block as the editor's node shows it, without white space (which the editor may reflow). */
+export function blockSignature(node: RootContent): string {
+  return toString(node, { includeImageAlt: false, includeHtml: false }).replace(/\s+/g, "");
+}
+
+function findFrontMatter(text: string, start: number): SourceLayout["frontMatter"] {
+  const open = frontMatterOpen.exec(text.slice(start, start + 8));
+  if (!open) return null;
+  let lineStart = start + open[0].length;
+  while (lineStart <= text.length) {
+    const lineEnd = text.indexOf("\n", lineStart);
+    const end = lineEnd < 0 ? text.length : lineEnd;
+    const line = text.slice(lineStart, end).replace(/\r$/, "");
+    if (frontMatterClose.test(line)) {
+      const value = text.slice(start + open[0].length, lineStart).replace(/\r\n/g, "\n").replace(/\n$/, "");
+      return { from: start, to: lineEnd < 0 ? end : lineEnd + 1, value };
+    }
+    if (lineEnd < 0) return null;
+    lineStart = lineEnd + 1;
+  }
+  return null;
+}
+
+/** A fence longer than any backtick run that starts a line of `value`. */
+function fenceFor(value: string): string {
+  let longest = 2;
+  for (const match of value.matchAll(/^ {0,3}(`{3,})/gm)) longest = Math.max(longest, match[1].length);
+  return "`".repeat(longest + 1);
+}
+
+/** Lays out `source` for the formatted editor. */
+export function layoutSource(source: string): SourceLayout {
+  const ending = source.includes("\r\n") ? "\r\n" : "\n";
+  const prefix = source.startsWith("\uFEFF") ? "\uFEFF" : "";
+  const frontMatter = findFrontMatter(source, prefix.length);
+  const bodyStart = frontMatter ? frontMatter.to : prefix.length;
+  const body = source.slice(bodyStart);
+
+  // The editor and the parser see LF endings; each removed CR is remembered to map offsets back.
+  const removed: number[] = [];
+  const lf = body.replace(/\r\n/g, (_match, offset: number) => {
+    removed.push(offset - removed.length);
+    return "\n";
+  });
+  const toSource = (offset: number): number => {
+    let low = 0;
+    let high = removed.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (removed[mid] < offset) low = mid + 1;
+      else high = mid;
+    }
+    return bodyStart + offset + low;
+  };
+
+  const blocks = topLevelBlocks(parseMarkdown(lf));
+  const gaps = blankLineGaps(lf, blocks);
+  const empties = new Map<number, number>();
+  for (const gap of gaps) empties.set(gap.end, gap.count);
+
+  const units: SourceUnit[] = [];
+  let previousEnd = 0;
+  for (const block of blocks) {
+    const parsedStart = block.position!.start.offset!;
+    const end = block.position!.end.offset ?? parsedStart;
+    let start = parsedStart;
+    // The block's indentation belongs to it, so it stays when a neighbour is rewritten.
+    while (start > previousEnd && (lf[start - 1] === " " || lf[start - 1] === "\t")) start--;
+    units.push({ kind: "gap", from: toSource(previousEnd), to: toSource(start), nodes: empties.get(parsedStart) ?? 0 });
+    units.push({
+      kind: "block",
+      from: toSource(start),
+      to: toSource(end),
+      nodes: block.type === "definition" ? 0 : 1,
+      type: block.type,
+      signature: blockSignature(block),
+    });
+    previousEnd = end;
+  }
+  units.push({ kind: "gap", from: toSource(previousEnd), to: source.length, nodes: 0 });
+
+  let editorText = expandBlankLines(lf, gaps);
+  if (frontMatter) {
+    const fence = fenceFor(frontMatter.value);
+    editorText = `${fence}yaml\n${frontMatter.value}${frontMatter.value ? "\n" : ""}${fence}\n\n${editorText}`;
+  }
+  return { source, ending, prefix, frontMatter, units, editorText };
+}
