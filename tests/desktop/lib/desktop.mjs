@@ -169,10 +169,23 @@ export async function startSession(home, extraEnv = {}) {
     /** The process ids of the editor and every process it started (its web engine's). */
     appProcesses: () => descendants(driver.pid),
     async close() {
+      // Taken first: a session that ended with a crashed page can leave the editor
+      // running, and its window would take the next test's keys.
+      const started = descendants(driver.pid);
       try {
         await call("DELETE", `/session/${id}`);
       } finally {
         driver.kill("SIGTERM");
+        const alive = (pid) => {
+          try {
+            process.kill(pid, 0);
+            return true;
+          } catch {
+            return false;
+          }
+        };
+        await waitFor(() => !started.some(alive), 3000, 100);
+        for (const pid of started.filter(alive)) process.kill(pid, "SIGKILL");
       }
     },
   };
