@@ -1,6 +1,6 @@
 /** The left column: the open folder's Markdown files, with create, refresh and delete. */
 import { FilePlus, FolderOpen, RefreshCw } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { baseName } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";
 import { formAtTop, hasUnsavedTab } from "../documents/workspace-rules";
@@ -28,6 +28,10 @@ export function FilePane() {
   // The waiting deletion lives here, outside the store's question handling.
   const [pendingDelete, setPendingDelete] = useState<string | null>(null);
   const topForm = formAtTop(creating, selectedDirectory, files);
+  const { openFile, createFile } = workspace;
+  // Stable handlers keep the memoised file rows from redrawing on every change of the pane.
+  const onOpenFile = useCallback((relative: string) => void openFile(relative), [openFile]);
+  const onCreate = useCallback((typed: string) => void createFile(typed), [createFile]);
 
   return (
     <aside className="file-pane" data-testid="file-pane">
@@ -50,7 +54,7 @@ export function FilePane() {
       {root ? (
         <div className="file-tree" data-testid="file-tree" role="tree">
           {topForm ? (
-            <NewFileForm depth={0} onCreate={(typed) => void workspace.createFile(typed)} onCancel={workspace.cancelCreate} />
+            <NewFileForm depth={0} onCreate={onCreate} onCancel={workspace.cancelCreate} />
           ) : null}
           <FileTree
             nodes={files}
@@ -60,9 +64,9 @@ export function FilePane() {
             activeRelative={workspace.activeRelative}
             creating={creating}
             onActivateFolder={workspace.activateFolder}
-            onOpenFile={(relative) => void workspace.openFile(relative)}
+            onOpenFile={onOpenFile}
             onDelete={setPendingDelete}
-            onCreate={(typed) => void workspace.createFile(typed)}
+            onCreate={onCreate}
             onCancelCreate={workspace.cancelCreate}
           />
           {files.length === 0 && !creating ? <p className="file-pane-note">This folder has no markdown files.</p> : null}

@@ -1,5 +1,6 @@
 /** One level of the file pane's tree, drawn recursively for open folders. */
 import { ChevronDown, ChevronRight, FileText, Folder, FolderOpen, Trash } from "lucide-react";
+import { memo } from "react";
 import type { FileTreeNode } from "../documents/paths";
 import { NewFileForm } from "./NewFileForm";
 
@@ -19,6 +20,43 @@ export interface FileTreeProps {
 }
 
 const stroke = { strokeWidth: 1.75, "aria-hidden": true } as const;
+
+interface FileRowProps {
+  name: string;
+  path: string;
+  active: boolean;
+  padding: number;
+  onOpenFile(relative: string): void;
+  onDelete(relative: string): void;
+}
+
+// Memoised so opening or closing one folder redraws that folder's rows, not every file of the tree.
+const FileRow = memo(function FileRow({ name, path, active, padding, onOpenFile, onDelete }: FileRowProps) {
+  return (
+    <div
+      className={active ? "file-row is-active" : "file-row"}
+      role="treeitem"
+      data-testid="file-row"
+      data-path={path}
+      data-kind="file"
+      style={{ paddingLeft: padding }}
+    >
+      <button type="button" className="file-row-main" onClick={() => onOpenFile(path)}>
+        <FileText size={15} {...stroke} />
+        <span className="file-row-name">{name}</span>
+      </button>
+      <button
+        type="button"
+        className="file-delete"
+        data-testid="delete-file"
+        aria-label={`Delete ${name}`}
+        onClick={() => onDelete(path)}
+      >
+        <Trash size={14} {...stroke} />
+      </button>
+    </div>
+  );
+});
 
 /** The rows of one folder level. */
 export function FileTree(props: FileTreeProps) {
@@ -58,29 +96,15 @@ export function FileTree(props: FileTreeProps) {
           );
         }
         return (
-          <div
+          <FileRow
             key={node.relativePath}
-            className={node.relativePath === activeRelative ? "file-row is-active" : "file-row"}
-            role="treeitem"
-            data-testid="file-row"
-            data-path={node.relativePath}
-            data-kind="file"
-            style={padding}
-          >
-            <button type="button" className="file-row-main" onClick={() => props.onOpenFile(node.relativePath)}>
-              <FileText size={15} {...stroke} />
-              <span className="file-row-name">{node.name}</span>
-            </button>
-            <button
-              type="button"
-              className="file-delete"
-              data-testid="delete-file"
-              aria-label={`Delete ${node.name}`}
-              onClick={() => props.onDelete(node.relativePath)}
-            >
-              <Trash size={14} {...stroke} />
-            </button>
-          </div>
+            name={node.name}
+            path={node.relativePath}
+            active={node.relativePath === activeRelative}
+            padding={8 + 14 * depth}
+            onOpenFile={props.onOpenFile}
+            onDelete={props.onDelete}
+          />
         );
       })}
     </>
