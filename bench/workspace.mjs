@@ -55,15 +55,16 @@ const pageHelpers = `
     tree.scrollTop = 0;
     await frame();
     let last = performance.now();
-    let longest = 0;
+    const frames = [];
     while (tree.scrollTop + tree.clientHeight < tree.scrollHeight - 1) {
       tree.scrollTop += 120;
       await frame();
       const now = performance.now();
-      longest = Math.max(longest, now - last);
+      frames.push(now - last);
       last = now;
     }
-    return longest;
+    frames.sort((a, b) => a - b);
+    return { longest: frames.at(-1), p95: frames[Math.floor(frames.length * 0.95)], count: frames.length };
   }
 `;
 
@@ -82,8 +83,8 @@ async function expandCollapse(evaluate) {
   // Leave it open for the scroll.
   const open = await evaluate(`return document.querySelector('[data-path="big"]').getAttribute("aria-expanded");`);
   if (open !== "true") await evaluate(`${pageHelpers} return toggleBig();`);
-  const longest = await evaluate(`${pageHelpers} return scrollTree();`);
-  return { opens, closes, longest };
+  const scroll = await evaluate(`${pageHelpers} return scrollTree();`);
+  return { opens, closes, scroll };
 }
 
 function report(where, choose, listing, toggles) {
@@ -92,7 +93,8 @@ function report(where, choose, listing, toggles) {
   if (listing) console.log(`  native listing over the bridge alone: median ${ms(median(listing))}`);
   console.log(`  expand 500 files: median ${ms(median(toggles.opens))}, max ${ms(Math.max(...toggles.opens))}`);
   console.log(`  collapse 500 files: median ${ms(median(toggles.closes))}, max ${ms(Math.max(...toggles.closes))}`);
-  console.log(`  longest frame while scrolling the tree: ${ms(toggles.longest)}`);
+  const { longest, p95, count } = toggles.scroll;
+  console.log(`  scrolling the tree (${count} frames of 120 px): longest frame ${ms(longest)}, 95th percentile ${ms(p95)}`);
 }
 
 async function chromium(paths) {
