@@ -38,6 +38,8 @@ function press(session, selector) {
 async function waitForPage(session, script, what, timeout = 5000) {
   const found = await waitFor(() => session.eval(script), timeout, 100);
   assert.ok(found.value, what);
+  // Rows lay out their content on the next frame (off-screen rows skip it); WebDriver clicks need it.
+  await session.run(`const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
   return found.value;
 }
 
