@@ -30,9 +30,18 @@ function benchFiles() {
 // Page-side measurements, the same text in Chromium and in the WebKitGTK window.
 const pageHelpers = `
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  let longestFrame = 0;
   async function painted(test) {
-    while (!test()) await frame();
-    await frame();
+    let last = performance.now();
+    longestFrame = 0;
+    const step = async () => {
+      await frame();
+      const now = performance.now();
+      longestFrame = Math.max(longestFrame, now - last);
+      last = now;
+    };
+    while (!test()) await step();
+    await step();
     return performance.now();
   }
   // The same folder listed again reuses the rows, but a fresh listing expands the top-level
@@ -48,7 +57,7 @@ const pageHelpers = `
     const wasOpen = bigRow().getAttribute("aria-expanded") === "true";
     bigRow().click();
     const end = await painted(() => (document.querySelector('[data-path="big/f499.md"]') === null) === wasOpen);
-    return { open: !wasOpen, ms: end - start };
+    return { open: !wasOpen, ms: end - start, frame: longestFrame };
   }
   async function scrollTree() {
     const tree = document.querySelector("[data-testid=file-tree]");
@@ -74,17 +83,19 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 async function expandCollapse(evaluate) {
   const opens = [];
   const closes = [];
+  let longestFrame = 0;
   for (let round = 0; round < runs; round++) {
     for (let step = 0; step < 2; step++) {
-      const { open, ms: took } = await evaluate(`${pageHelpers} return toggleBig();`);
+      const { open, ms: took, frame } = await evaluate(`${pageHelpers} return toggleBig();`);
       (open ? opens : closes).push(took);
+      longestFrame = Math.max(longestFrame, frame);
     }
   }
   // Leave it open for the scroll.
   const open = await evaluate(`return document.querySelector('[data-path="big"]').getAttribute("aria-expanded");`);
   if (open !== "true") await evaluate(`${pageHelpers} return toggleBig();`);
   const scroll = await evaluate(`${pageHelpers} return scrollTree();`);
-  return { opens, closes, scroll };
+  return { opens, closes, longestFrame, scroll };
 }
 
 function report(where, choose, listing, toggles) {
@@ -93,6 +104,7 @@ function report(where, choose, listing, toggles) {
   if (listing) console.log(`  native listing over the bridge alone: median ${ms(median(listing))}`);
   console.log(`  expand 500 files: median ${ms(median(toggles.opens))}, max ${ms(Math.max(...toggles.opens))}`);
   console.log(`  collapse 500 files: median ${ms(median(toggles.closes))}, max ${ms(Math.max(...toggles.closes))}`);
+  console.log(`  longest frame while expanding or collapsing: ${ms(toggles.longestFrame)}`);
   const { longest, p95, count } = toggles.scroll;
   console.log(`  scrolling the tree (${count} frames of 120 px): longest frame ${ms(longest)}, 95th percentile ${ms(p95)}`);
 }

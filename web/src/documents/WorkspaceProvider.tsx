@@ -3,7 +3,7 @@
  * selection and the new-file form, nested directly inside the editor store
  * so opened and created files become tabs and deleted files lose theirs.
  */
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { isDesktopShell } from "../platform/desktop";
 import { useEditor } from "../shell/editor-context";
 import { errorText, isUserCancel } from "./document-io";
@@ -124,12 +124,15 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
       },
       activateFolder: (folder: string) => {
         setSelectedDirectory(folder);
-        setExpanded((previous) => {
-          const next = new Set(previous);
-          if (next.has(folder)) next.delete(folder);
-          else next.add(folder);
-          return next;
-        });
+        // Drawing a folder of hundreds of files yields to input and painting instead of blocking a frame.
+        startTransition(() =>
+          setExpanded((previous) => {
+            const next = new Set(previous);
+            if (next.has(folder)) next.delete(folder);
+            else next.add(folder);
+            return next;
+          }),
+        );
       },
       openFile: async (relative: string) => {
         const current = rootRef.current;
