@@ -130,9 +130,20 @@ test("open a folder, open, create and delete its files; the pane comes back afte
       "other/o.md",
     ]);
     // Close the folder's tabs so the next start has only the folder to report missing.
-    await second.eval(`for (const close of document.querySelectorAll(".tab-close")) close.click(); return true;`);
-    await waitForPage(second, `return document.querySelectorAll(".tab-dirty").length === 0 && !document.querySelector("[role=dialog]");`, "tabs closed");
-    await sleep(500);
+    // A restored tab may be dirty if the last session write had not reached the disk; discard it too.
+    await second.run(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const frame = () => new Promise((resolve) => setTimeout(resolve, 50));
+        for (let tries = 0; tries < 100 && document.querySelector(".tab-close"); tries++) {
+          const discard = document.querySelector("[data-testid=confirm-discard]");
+          if (discard) discard.click();
+          else document.querySelector(".tab-close").click();
+          await frame();
+        }
+        return !document.querySelector(".tab-close");
+      })().then(done);`);
+    await waitForPage(second, `return !document.querySelector(".tab-close") && !document.querySelector("[role=dialog]");`, "tabs closed");
+    await sleep(1000);
   } finally {
     await second.close();
   }
