@@ -105,6 +105,8 @@ void show_open(GtkWindow* parent, CommandCall& call) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (!directory) add_filters(chooser, options);
     std::string start = text_option(options, "defaultPath");
+    // The chooser otherwise opens on Recent, which lists files only, so a folder could not be picked there.
+    if (start.empty() && directory) start = g_get_home_dir();
     if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
     gtk_widget_show(dialog);

@@ -1,4 +1,5 @@
-/** The root component: the editor store around the application layout. */
+/** The root component: the editor store, the folder workspace inside it, and the layout. */
+import { WorkspaceProvider } from "../documents/WorkspaceProvider";
 import { AppLayout } from "./AppLayout";
 import { EditorProvider } from "./EditorProvider";
 
@@ -6,7 +7,9 @@ import { EditorProvider } from "./EditorProvider";
 export function App() {
   return (
     <EditorProvider>
-      <AppLayout />
+      <WorkspaceProvider>
+        <AppLayout />
+      </WorkspaceProvider>
     </EditorProvider>
   );
 }

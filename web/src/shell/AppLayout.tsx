@@ -7,9 +7,11 @@ import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "r
 import { RichEditor } from "../editor/RichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
+import { useWorkspace } from "../documents/workspace-context";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { useEditor } from "./editor-context";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
+import { FilePane } from "./FilePane";
 import { countWords, documentTitle } from "./labels";
 import { defaultMeasure, loadMeasure, measureCss, sliderToMeasure, storeMeasure, type Measure } from "./measure";
 import { defaultPrintMargin, loadPrintMargin, storePrintMargin } from "./print-margin";
@@ -36,8 +38,7 @@ export function AppLayout() {
   const { state, active, notify, updateMarkdown, adoptNormalized, toggleMode } = editor;
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
   const [printMargin, setPrintMargin] = useState<number>(() => loadPrintMargin());
-  // The file pane lands with the folder workspace; until then it stays closed.
-  const paneOpen = false;
+  const { paneOpen, togglePane } = useWorkspace();
 
   const changeMeasure = useCallback((value: Measure) => {
     storeMeasure(value);
@@ -104,9 +105,10 @@ export function AppLayout() {
         onToggleMode={toggleMode}
         onCycleTheme={editor.cycleTheme}
         paneOpen={paneOpen}
-        onToggleFiles={() => {}}
+        onToggleFiles={togglePane}
         onPrint={() => window.print()}
       />
+      {paneOpen ? <FilePane /> : null}
       <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />
       <main className="stage" data-testid="stage">
         {active ? (

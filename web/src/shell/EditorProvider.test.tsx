@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { WorkspaceProvider } from "../documents/WorkspaceProvider";
 import { AppLayout } from "./AppLayout";
 import { useEditor, type EditorContext } from "./editor-context";
 import { EditorProvider } from "./EditorProvider";
@@ -106,7 +107,9 @@ async function flush() {
 async function mountApp() {
   const view = render(
     <EditorProvider>
-      <AppLayout />
+      <WorkspaceProvider>
+        <AppLayout />
+      </WorkspaceProvider>
       <Probe />
     </EditorProvider>,
   );

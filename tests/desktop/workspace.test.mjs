@@ -1,0 +1,164 @@
+// The folder workspace in the real window on a real folder: the native folder
+// chooser, the tree, opening, creating and deleting files, and the pane, the
+// folder and its expansion across restarts.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { makeHome, startSession, editorWindow, xdotool, sleep, waitFor } from "./lib/desktop.mjs";
+
+const row = (path) => `[data-testid=file-row][data-path="${path}"]`;
+
+function makeFolder(home) {
+  const folder = join(home.dir, "Project");
+  for (const [path, text] of Object.entries({
+    "top.md": "# Top\n",
+    "notes/plan.md": "# Plan\n",
+    "notes/deep/far.md": "# Far\n",
+    "other/o.md": "# O\n",
+    "other/skip.txt": "not listed\n",
+  })) {
+    mkdirSync(dirname(join(folder, path)), { recursive: true });
+    writeFileSync(join(folder, path), text);
+  }
+  return folder;
+}
+
+async function focusEditor() {
+  const win = await editorWindow();
+  xdotool(["windowfocus", "--sync", win]);
+  await sleep(800);
+}
+
+/** Clicks through the page, so hidden-until-hover buttons are reachable too. */
+function press(session, selector) {
+  return session.eval(`document.querySelector(arguments[0]).click(); return true;`, [selector]);
+}
+
+async function waitForPage(session, script, what, timeout = 5000) {
+  const found = await waitFor(() => session.eval(script), timeout, 100);
+  assert.ok(found.value, what);
+  // Rows lay out their content on the next frame (off-screen rows skip it); WebDriver clicks need it.
+  await session.run(`const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+  return found.value;
+}
+
+const rowPaths = (session) =>
+  session.eval(`return [...document.querySelectorAll("[data-testid=file-row]")].map((r) => r.dataset.path);`);
+const stored = (session) => session.eval(`return JSON.parse(localStorage.getItem("corvel.workspace.v1"));`);
+
+/** Chooses `folder` in the native folder chooser opened by the pane. */
+async function chooseFolder(session, folder) {
+  await press(session, "[data-testid=open-folder-button], [data-testid=change-folder]");
+  const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Open folder$"]).split("\n")[0], 5000, 100);
+  assert.ok(dialog.value, "folder chooser shown");
+  await sleep(800);
+  xdotool(["windowfocus", "--sync", dialog.value]);
+  xdotool(["key", "ctrl+l"]);
+  await sleep(300);
+  xdotool(["type", "--delay", "10", folder]);
+  await sleep(600);
+  // Drop the chooser's inline completion (a sub-folder name) before accepting.
+  xdotool(["key", "Delete"]);
+  await sleep(200);
+  xdotool(["key", "Return"]);
+}
+
+test("open a folder, open, create and delete its files; the pane comes back after a restart", async () => {
+  const home = makeHome();
+  const folder = makeFolder(home);
+  const first = await startSession(home);
+  try {
+    await focusEditor();
+    await first.click("[data-testid=files-button]");
+    await waitForPage(first, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
+    await chooseFolder(first, folder);
+    await waitForPage(first, `return !!document.querySelector('${row("top.md")}');`, "tree listed");
+    assert.equal(await first.eval(`return document.querySelector(".file-pane-header h2").textContent;`), "Project");
+    assert.deepEqual(await rowPaths(first), ["notes", "notes/deep", "notes/plan.md", "other", "other/o.md", "top.md"]);
+
+    await first.click(row("notes/deep"));
+    await waitForPage(first, `return !!document.querySelector('${row("notes/deep/far.md")}');`, "deep folder expanded");
+
+    await first.click(`${row("notes/plan.md")} .file-row-main`);
+    await waitForPage(first, `return document.querySelector('${row("notes/plan.md")}').classList.contains("is-active");`, "plan opened");
+    assert.equal(await first.eval(`return document.querySelector(".pathlabel").textContent;`), join(folder, "notes/plan.md"));
+
+    // The opened file selected "notes", so the new file lands beside it.
+    await first.click("[data-testid=new-file]");
+    await waitForPage(first, `return document.activeElement?.dataset.testid === "new-file-name";`, "name field focused");
+    xdotool(["type", "--delay", "20", "Ideas"]);
+    xdotool(["key", "Return"]);
+    await waitForPage(first, `return !!document.querySelector('${row("notes/Ideas.md")}.is-active');`, "Ideas listed and active");
+    assert.ok(existsSync(join(folder, "notes/Ideas.md")));
+    assert.equal(await first.eval(`return document.querySelector("[data-testid=statusbar]").textContent.includes("Unsaved");`), false);
+
+    // A dirty tab of top.md, then delete the file from the pane.
+    await first.click(`${row("top.md")} .file-row-main`);
+    await waitForPage(first, `return document.querySelector('${row("top.md")}').classList.contains("is-active");`, "top opened");
+    xdotool(["key", "--clearmodifiers", "ctrl+slash"]);
+    await waitForPage(first, `const t = document.querySelector("[data-testid=source-editor]"); if (!t) return false;
+      t.focus(); t.setSelectionRange(t.value.length, t.value.length); return true;`, "source view");
+    xdotool(["type", "--delay", "20", "Unsaved."]);
+    await waitForPage(first, `return document.querySelector(".tab-dirty") !== null;`, "tab dirty");
+    await press(first, `${row("top.md")} [data-testid=delete-file]`);
+    const message = await waitForPage(first, `return document.querySelector("[role=dialog]")?.textContent;`, "delete question");
+    assert.match(message, /Delete file\?top\.md has unsaved edits in an open tab\. Deleting the file will lose those edits\./);
+    await first.click("[data-testid=confirm-delete]");
+    await waitForPage(first, `return !document.querySelector('${row("top.md")}');`, "top.md unlisted");
+    assert.equal(existsSync(join(folder, "top.md")), false);
+    assert.equal(await first.eval(`return document.querySelector("[role=dialog]");`), null, "no second question");
+    const titles = await first.eval(`return [...document.querySelectorAll("[role=tab] .tab-title")].map((t) => t.textContent);`);
+    assert.ok(!titles.includes("top") && !titles.includes("Top"), `the deleted file's tab closed: ${titles}`);
+    assert.deepEqual(await stored(first), { rootPath: folder, paneOpen: true, expanded: ["notes", "other", "notes/deep"] });
+  } finally {
+    await first.close();
+  }
+
+  const second = await startSession(home);
+  try {
+    await focusEditor();
+    await waitForPage(second, `return !!document.querySelector('${row("notes/deep/far.md")}');`, "folder and expansion restored");
+    assert.equal(await second.eval(`return document.querySelector(".app").dataset.files;`), "open");
+    assert.deepEqual(await rowPaths(second), [
+      "notes",
+      "notes/deep",
+      "notes/deep/far.md",
+      "notes/Ideas.md",
+      "notes/plan.md",
+      "other",
+      "other/o.md",
+    ]);
+    // Close the folder's tabs so the next start has only the folder to report missing.
+    // A restored tab may be dirty if the last session write had not reached the disk; discard it too.
+    await second.run(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const frame = () => new Promise((resolve) => setTimeout(resolve, 50));
+        for (let tries = 0; tries < 100 && document.querySelector(".tab-close"); tries++) {
+          const discard = document.querySelector("[data-testid=confirm-discard]");
+          if (discard) discard.click();
+          else document.querySelector(".tab-close").click();
+          await frame();
+        }
+        return !document.querySelector(".tab-close");
+      })().then(done);`);
+    await waitForPage(second, `return !document.querySelector(".tab-close") && !document.querySelector("[role=dialog]");`, "tabs closed");
+    await sleep(1000);
+  } finally {
+    await second.close();
+  }
+
+  // A folder deleted between runs is forgotten, with the system's own words in the status bar.
+  rmSync(folder, { recursive: true, force: true });
+  const third = await startSession(home);
+  try {
+    await focusEditor();
+    await waitForPage(third, `return !!document.querySelector("[data-testid=open-folder]");`, "invitation shown");
+    const toast = await third.eval(`return document.querySelector(".toast").textContent;`);
+    assert.equal(toast, "No such file or directory (os error 2)");
+    assert.deepEqual(await stored(third), { rootPath: null, paneOpen: true, expanded: ["notes", "other", "notes/deep"] });
+  } finally {
+    await third.close();
+    home.remove();
+  }
+});

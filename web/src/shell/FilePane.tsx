@@ -1,0 +1,107 @@
+/** The left column: the open folder's Markdown files, with create, refresh and delete. */
+import { FilePlus, FolderOpen, RefreshCw } from "lucide-react";
+import { useCallback, useState } from "react";
+import { baseName } from "../documents/paths";
+import { useWorkspace } from "../documents/workspace-context";
+import { formAtTop, hasUnsavedTab } from "../documents/workspace-rules";
+import "../styles/file-pane.css";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { useEditor } from "./editor-context";
+import { FileTree } from "./FileTree";
+import { IconButton } from "./IconButton";
+import { NewFileForm } from "./NewFileForm";
+
+const iconProps = { size: 16, strokeWidth: 1.75, "aria-hidden": true } as const;
+
+/** Confirmation texts for deleting a file, worded for unsaved edits when a dirty tab holds it. */
+export function deleteMessage(name: string, unsaved: boolean): string {
+  return unsaved
+    ? `${name} has unsaved edits in an open tab. Deleting the file will lose those edits.`
+    : `Delete ${name}? This removes the file from the folder.`;
+}
+
+/** The file pane. */
+export function FilePane() {
+  const workspace = useWorkspace();
+  const { state } = useEditor();
+  const { root, files, creating, selectedDirectory } = workspace;
+  // The waiting deletion lives here, outside the store's question handling.
+  const [pendingDelete, setPendingDelete] = useState<string | null>(null);
+  const topForm = formAtTop(creating, selectedDirectory, files);
+  const { openFile, createFile } = workspace;
+  // Stable handlers keep the memoised file rows from redrawing on every change of the pane.
+  const onOpenFile = useCallback((relative: string) => void openFile(relative), [openFile]);
+  const onCreate = useCallback((typed: string) => void createFile(typed), [createFile]);
+
+  return (
+    <aside className="file-pane" data-testid="file-pane">
+      <header className="file-pane-header">
+        <h2 title={root ? root.label : "Files"}>{root ? root.label : "Files"}</h2>
+        {root ? (
+          <div className="file-pane-actions">
+            <IconButton label="New file" testId="new-file" onClick={workspace.startCreate}>
+              <FilePlus {...iconProps} />
+            </IconButton>
+            <IconButton label="Refresh" testId="refresh-files" onClick={() => void workspace.refresh()}>
+              <RefreshCw {...iconProps} />
+            </IconButton>
+            <IconButton label="Open folder" testId="change-folder" onClick={() => void workspace.openFolder()}>
+              <FolderOpen {...iconProps} />
+            </IconButton>
+          </div>
+        ) : null}
+      </header>
+      {root ? (
+        <div className="file-tree" data-testid="file-tree" role="tree">
+          {topForm ? (
+            <NewFileForm depth={0} onCreate={onCreate} onCancel={workspace.cancelCreate} />
+          ) : null}
+          <FileTree
+            nodes={files}
+            depth={0}
+            expanded={workspace.expanded}
+            selectedDirectory={selectedDirectory}
+            activeRelative={workspace.activeRelative}
+            creating={creating}
+            onActivateFolder={workspace.activateFolder}
+            onOpenFile={onOpenFile}
+            onDelete={setPendingDelete}
+            onCreate={onCreate}
+            onCancelCreate={workspace.cancelCreate}
+          />
+          {files.length === 0 && !creating ? <p className="file-pane-note">This folder has no markdown files.</p> : null}
+        </div>
+      ) : (
+        <div className="file-pane-empty" data-testid="open-folder">
+          <p>Open a folder to see the markdown files inside it.</p>
+          <button
+            type="button"
+            className="button primary"
+            data-testid="open-folder-button"
+            onClick={() => void workspace.openFolder()}
+          >
+            Open folder
+          </button>
+        </div>
+      )}
+      {pendingDelete !== null ? (
+        <ConfirmDialog
+          title="Delete file?"
+          message={deleteMessage(
+            baseName(pendingDelete),
+            hasUnsavedTab(state.tabs, pendingDelete, root?.rootPath ?? null),
+          )}
+          confirmLabel="Delete"
+          cancelLabel="Cancel"
+          testId="confirm-delete"
+          onConfirm={() => {
+            const path = pendingDelete;
+            setPendingDelete(null);
+            void workspace.deleteFile(path);
+          }}
+          onCancel={() => setPendingDelete(null)}
+        />
+      ) : null}
+    </aside>
+  );
+}

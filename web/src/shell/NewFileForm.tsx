@@ -1,0 +1,45 @@
+/** The inline name field of the file pane's "New file". */
+import { useEffect, useRef, useState } from "react";
+
+/** Where the form stands and what it reports. */
+export interface NewFileFormProps {
+  depth: number;
+  onCreate(typed: string): void;
+  onCancel(): void;
+}
+
+/** A one-field form: Enter hands over the typed text unchanged, Escape cancels. */
+export function NewFileForm({ depth, onCreate, onCancel }: NewFileFormProps) {
+  const [name, setName] = useState("");
+  const input = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    input.current?.focus();
+  }, []);
+  return (
+    <form
+      className="file-create"
+      style={{ paddingLeft: 10 + 14 * depth }}
+      onSubmit={(event) => {
+        event.preventDefault();
+        onCreate(name);
+      }}
+    >
+      <input
+        ref={input}
+        type="text"
+        data-testid="new-file-name"
+        aria-label="New file name"
+        placeholder="name.md"
+        spellCheck={false}
+        value={name}
+        onChange={(event) => setName(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Escape") {
+            event.preventDefault();
+            onCancel();
+          }
+        }}
+      />
+    </form>
+  );
+}
