@@ -7,6 +7,8 @@ import "@fontsource/ibm-plex-mono/400.css";
 import "./styles/app.css";
 import "./styles/editor.css";
 import { App } from "./shell/App";
+import { startCaretBlink } from "./editor/caret-blink";
 
 const container = document.getElementById("root");
 if (container) createRoot(container).render(<App />);
+startCaretBlink();
