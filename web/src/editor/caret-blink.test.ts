@@ -44,12 +44,14 @@ test.each([
 });
 
 test("leaving the window rests the caret; stopping removes every trace", () => {
-  stop = startCaretBlink();
+  stop = startCaretBlink(document.documentElement, { timesNativeCaret: true });
+  expect(document.documentElement.dataset.nativeCaret).toBe("timed");
   vi.advanceTimersByTime(blinkPhaseMs);
   window.dispatchEvent(new Event("blur"));
   expect(caret()).toBe("on");
   stop();
   expect(caret()).toBeUndefined();
+  expect(document.documentElement.dataset.nativeCaret).toBeUndefined();
   expect(vi.getTimerCount()).toBe(0);
   document.dispatchEvent(new KeyboardEvent("keydown"));
   expect(vi.getTimerCount()).toBe(0);

@@ -15,9 +15,19 @@ export const blinkForMs = 10000;
 // Whatever moves the caret or means the user is at work restarts the blink shown.
 const restartingEvents = ["keydown", "pointerdown", "input", "focusin", "compositionend"] as const;
 
+/** How the page's blink is applied. */
+export interface CaretBlinkOptions {
+  /**
+   * True where the host keeps the engine's own caret solid (the desktop window):
+   * the page then blinks the native caret of text fields too.
+   */
+  timesNativeCaret?: boolean;
+}
+
 /** Starts the page-wide caret blink on `root`'s `data-caret`; returns the stop function. */
-export function startCaretBlink(root: HTMLElement = document.documentElement): () => void {
+export function startCaretBlink(root: HTMLElement = document.documentElement, options: CaretBlinkOptions = {}): () => void {
   const doc = root.ownerDocument;
+  if (options.timesNativeCaret) root.dataset.nativeCaret = "timed";
   let phase: ReturnType<typeof setInterval> | null = null;
   let quiet: ReturnType<typeof setTimeout> | null = null;
 
@@ -49,5 +59,6 @@ export function startCaretBlink(root: HTMLElement = document.documentElement): (
     if (phase !== null) clearInterval(phase);
     if (quiet !== null) clearTimeout(quiet);
     delete root.dataset.caret;
+    delete root.dataset.nativeCaret;
   };
 }
