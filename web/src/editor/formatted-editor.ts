@@ -13,6 +13,7 @@ import { imageBlockWithAlt } from "./extensions/image-alt";
 import { proxyImageUrl, readFileAsDataUrl } from "./images";
 import { createBlockSerializer } from "./block-serializer";
 import { keepOutOfCommitSelection } from "./commit-selection";
+import { plainListItemView } from "./plain-list-item";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -109,7 +110,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     // Keep the common Markdown forms rather than the serializer's own defaults.
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
   });
-  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt);
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView);
 
   let blockSerializer: ((doc: ProseNode) => string) | null = null;
   return {
