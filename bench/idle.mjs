@@ -64,7 +64,7 @@ function ticks(pids) {
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
       const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      out.set(`${name}`, (out.get(name) ?? 0) + Number(fields[11]) + Number(fields[12]));
+      out.set(name, (out.get(name) ?? 0) + Number(fields[11]) + Number(fields[12]));
     } catch {}
   }
   return out;
