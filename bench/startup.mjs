@@ -1,14 +1,34 @@
-// Start-up benchmark: from exec to the window visible with the page painted,
-// median of several runs under X, then the resident memory of the app and its
-// WebKit processes 3 s later. Prints figures; asserts nothing.
+// Start-up benchmark: from exec to the window visible and to its content
+// painted, interleaved with the peers that are installed (a Qt + QtWebEngine
+// Markdown editor, a GTK + WebKitGTK one) and a bare GTK window with a WebKitGTK
+// view reaching its first page script (the floor), median of several runs under
+// X; then the resident memory of each program and its helper processes 3 s
+// after start. Prints figures; asserts nothing.
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" node bench/startup.mjs [runs]
-import { readFileSync, readdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import {
-  appBinary, makeHome, launch, stop, findWindows, waitFor, screenshot, colourCount, sleep,
+  appBinary, buildDir, makeHome, launch, stop, findWindows, waitFor, screenshot, colourCount, sleep,
 } from "../tests/desktop/lib/desktop.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
+
+function onPath(command) {
+  try {
+    return execFileSync("sh", ["-c", `command -v ${command}`], { encoding: "utf8" }).trim() || null;
+  } catch {
+    return null;
+  }
+}
+
+const programs = [
+  { name: "Penrill", binary: appBinary },
+  { name: "Qt peer (ghostwriter)", binary: onPath("ghostwriter"), env: { QTWEBENGINE_DISABLE_SANDBOX: "1" } },
+  { name: "GTK peer (apostrophe)", binary: onPath("apostrophe") },
+  { name: "floor (bare GTK + WebKitGTK)", binary: join(buildDir, "bench/bare_webview"), scriptTitle: "floor ready" },
+].map((p) => ({ ...p, installed: p.binary !== null && existsSync(p.binary), visible: [], painted: [], memory: [] }));
 
 function childrenOf(pid) {
   const kids = [];
@@ -32,35 +52,67 @@ function residentKiB(pid) {
   }
 }
 
-function treeResident(pid) {
-  let total = residentKiB(pid);
-  const names = [];
-  for (const kid of childrenOf(pid)) {
-    total += treeResident(kid).kib;
-    names.push(readFileSync(`/proc/${kid}/comm`, "utf8").trim());
+/** Resident KiB of the process and everything under it, by process name. */
+function treeResident(pid, into = {}) {
+  try {
+    const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    into[name] = (into[name] ?? 0) + residentKiB(pid);
+  } catch {}
+  for (const kid of childrenOf(pid)) treeResident(kid, into);
+  return into;
+}
+
+async function measure(program) {
+  const home = makeHome();
+  const start = performance.now();
+  const app = launch(program.binary, { ...home.env, HOME: home.dir, ...program.env });
+  try {
+    const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 20000, 5);
+    if (!shown.value) throw new Error("no window");
+    program.visible.push(performance.now() - start);
+    const ready = program.scriptTitle
+      ? () => findWindows(app.pid, program.scriptTitle, { visible: true }).length > 0
+      : // Painted: the window shows more than its flat background.
+        () => colourCount(screenshot(shown.value, join(home.dir, "s.png"))) > 8;
+    await waitFor(ready, 20000, 10);
+    program.painted.push(performance.now() - start);
+    await sleep(3000);
+    program.memory.push(treeResident(app.pid));
+  } finally {
+    await stop(app);
+    home.remove();
   }
-  return { kib: total, names };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const visible = [];
-const painted = [];
-const memory = [];
-for (let i = 0; i < runs; ++i) {
-  const home = makeHome();
-  const start = performance.now();
-  const app = launch(appBinary, home.env);
-  const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 15000, 5);
-  visible.push(performance.now() - start);
-  // Painted: the window shows more than its flat background.
-  await waitFor(() => colourCount(screenshot(shown.value, join(home.dir, "s.png"))) > 8, 15000, 10);
-  painted.push(performance.now() - start);
-  await sleep(3000);
-  memory.push(treeResident(app.pid));
-  await stop(app);
-  home.remove();
+const mib = (kib) => (kib / 1024).toFixed(0);
+
+console.log(`load at start: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);
+for (let run = 0; run < runs; ++run)
+  for (const program of programs) {
+    if (!program.installed) continue;
+    try {
+      await measure(program);
+    } catch (failure) {
+      console.log(`${program.name}: run ${run + 1} failed: ${failure.message}`);
+    }
+  }
+
+console.log(`Start-up, median of ${runs} interleaved runs; memory 3 s after start (whole process tree, median of the totals)`);
+console.log("| program | window visible | content painted (floor: first page script) | resident memory | per process (MiB) |");
+console.log("|---|---|---|---|---|");
+for (const program of programs) {
+  if (!program.installed) {
+    console.log(`| ${program.name} | not installed | | | |`);
+    continue;
+  }
+  if (program.visible.length === 0) continue;
+  const totals = program.memory.map((m) => Object.values(m).reduce((a, b) => a + b, 0));
+  const names = [...new Set(program.memory.flatMap((m) => Object.keys(m)))];
+  const per = names.map((n) => `${n} ${mib(median(program.memory.map((m) => m[n] ?? 0)))}`).join(", ");
+  console.log(
+    `| ${program.name} | ${median(program.visible).toFixed(0)} ms | ${median(program.painted).toFixed(0)} ms | ${mib(median(totals))} MiB | ${per} |`,
+  );
+  console.log(`|  runs | ${program.visible.map((x) => x.toFixed(0)).join(" ")} | ${program.painted.map((x) => x.toFixed(0)).join(" ")} | | |`);
 }
-console.log(`start-up over ${runs} runs (median): window visible ${median(visible).toFixed(0)} ms, page painted ${median(painted).toFixed(0)} ms`);
-console.log(`runs, visible ms: ${visible.map((x) => x.toFixed(0)).join(" ")}`);
-const mem = memory.map((m) => m.kib / 1024);
-console.log(`resident memory 3 s after start (app + ${memory[0].names.join(", ")}): median ${median(mem).toFixed(1)} MiB`);
+console.log(`load at end: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);

@@ -2,7 +2,7 @@
 // WebDriver. WebDriver key input bypasses the page's timing, so each keystroke is
 // an in-page text insertion through the editor view (the path typed text takes
 // after the browser's input handling), timed from dispatch to the frame after it.
-// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a node bench/editor/keystroke-desktop.mjs
+// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a node bench/editor/keystroke-desktop.mjs [size ...]
 import { makeHome, startSession, seedSession, sleep } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, sizes, summary } from "./documents.mjs";
 
@@ -78,7 +78,9 @@ const fmt = (n) => `${n.toFixed(1)} ms`;
 console.log("Formatted editor, WebKitGTK window, insertions in the middle of the document (4 rounds alternating the two ways)");
 console.log("| document | to editable | PM alone median / p95 | with hand-over median / p95 | ratio (median) | source view median / p95 |");
 console.log("|---|---|---|---|---|---|");
-for (const [label, bytes] of sizes) {
+// Sizes to run may be named on the command line ("10 KB", "1 MB"); all by default.
+const chosen = process.argv.slice(2).map((a) => a.replace(/\s+/g, "").toUpperCase());
+for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen.includes(l.replace(/\s+/g, "")))) {
   const markdown = mixedMarkdown(bytes);
   const home = makeHome();
   const session = await startSession(home);

@@ -7,6 +7,12 @@ import "@fontsource/ibm-plex-mono/400.css";
 import "./styles/app.css";
 import "./styles/editor.css";
 import { App } from "./shell/App";
+import { startCaretBlink } from "./editor/caret-blink";
+import { isDesktopShell } from "./platform/desktop";
+import { loadRichEditor } from "./editor/LazyRichEditor";
 
 const container = document.getElementById("root");
 if (container) createRoot(container).render(<App />);
+startCaretBlink(document.documentElement, { timesNativeCaret: isDesktopShell() });
+// Fetch the formatted editor once the first frame is out, so opening it does not wait for the code.
+requestAnimationFrame(() => setTimeout(() => void loadRichEditor().catch(() => {}), 0));

@@ -62,6 +62,9 @@ gboolean first_event(gpointer data) {
 std::string build_and_run(AppBuilder builder, ApplicationContext context) {
     mark_main_thread();
     if (!gtk_init_check(nullptr, nullptr)) return "failed to run the GTK shell: cannot open a display";
+    // The page blinks its carets and rests them after a while without input; the
+    // engine's own blink never rests, and every blink repaints and composites the view.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
 
     static App app;  // lives until the process exits
     app.builder = std::move(builder);

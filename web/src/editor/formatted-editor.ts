@@ -23,6 +23,7 @@ import { startingSelection } from "./starting-selection";
 import { joinSplitLinks } from "./link-marks";
 import { keepAlertMarkers } from "./alert-marker";
 import { keepLatexFences } from "./latex-fence";
+import { plainListItemView } from "./plain-list-item";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -122,7 +123,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, handlePaste: pastePictures }));
   });
-  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt);
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView);
 
   let write: ((doc: ProseNode) => string) | null = null;
   return {

@@ -4,7 +4,7 @@
  * print margin settings.
  */
 import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
-import { RichEditor } from "../editor/RichEditor";
+import { LazyRichEditor as RichEditor } from "../editor/LazyRichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";

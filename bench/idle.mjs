@@ -1,0 +1,135 @@
+// Idle cost of the window: CPU of the app and every process under it (web
+// process, network process) over 10 s while a document is open, its editor
+// focused and nothing typed; formatted and source view, light and dark, with
+// and without WEBKIT_DISABLE_COMPOSITING_MODE. Cases are interleaved across
+// runs and the median is printed. Prints figures; asserts nothing.
+// Run: PENRILL_BUILD=build xvfb-run -a -s "-screen 0 1600x1200x24" node bench/idle.mjs [runs]
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { loadavg } from "node:os";
+import { makeHome, startSession, seedSession, sleep, testHostBinary, waitFor, findWindows, xdotool } from "../tests/desktop/lib/desktop.mjs";
+import { mixedMarkdown } from "./editor/documents.mjs";
+
+const runs = Number(process.argv[2] ?? 3);
+const windowMs = 10000;
+// How long the page is left alone after the click before the window opens, so
+// start-up work is over but the caret is still within its blinking time.
+const settleMs = Number(process.env.SETTLE_MS ?? 3000);
+const ticksPerSecond = 100;
+
+const cases = [];
+for (const mode of ["rich", "source"])
+  for (const theme of ["light", "dark"])
+    for (const compositing of [true, false]) cases.push({ mode, theme, compositing });
+
+const label = ({ mode, theme, compositing }) =>
+  `${mode === "rich" ? "formatted" : "source"}, ${theme}, compositing ${compositing ? "on" : "off"}`;
+
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+}
+
+function processes() {
+  return readdirSync("/proc").filter((e) => /^\d+$/.test(e)).map(Number);
+}
+
+/** The test host started for this home, found by its binary and its data folder. */
+function hostPid(home) {
+  for (const pid of processes()) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== testHostBinary) continue;
+      if (readFileSync(`/proc/${pid}/environ`, "utf8").includes(home.env.XDG_DATA_HOME)) return pid;
+    } catch {}
+  }
+  return null;
+}
+
+function tree(root) {
+  const all = processes();
+  const found = [root];
+  for (let i = 0; i < found.length; i++)
+    for (const pid of all) {
+      try {
+        if (parentOf(pid) === found[i]) found.push(pid);
+      } catch {}
+    }
+  return found;
+}
+
+/** CPU ticks (user + system) of each process in the tree, by name. */
+function ticks(pids) {
+  const out = new Map();
+  for (const pid of pids) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      out.set(name, (out.get(name) ?? 0) + Number(fields[11]) + Number(fields[12]));
+    } catch {}
+  }
+  return out;
+}
+
+async function measure(kase) {
+  const home = makeHome();
+  const env = kase.compositing ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
+  const session = await startSession(home, env);
+  try {
+    const markdown = mixedMarkdown(4 * 1024);
+    await seedSession(session, {
+      version: 1,
+      theme: kase.theme,
+      activeIndex: 0,
+      tabs: [{ id: "idle", path: null, markdown, savedMarkdown: markdown, mode: kase.mode }],
+    });
+    const selector = kase.mode === "rich" ? ".ProseMirror" : '[data-testid="source-editor"]';
+    const ready = await waitFor(async () => {
+      try {
+        return await session.eval(`return !!document.querySelector(arguments[0]) && document.readyState === "complete";`, [selector]);
+      } catch {
+        return false;
+      }
+    }, 30000, 200);
+    if (!ready.value) throw new Error("editor did not appear");
+    await sleep(1500);
+    const pid = hostPid(home);
+    if (pid === null) throw new Error("app process not found");
+    const window = findWindows(pid, null, { visible: true })[0];
+    if (window) xdotool(["windowfocus", "--sync", window]);
+    await session.click(selector);
+    await sleep(settleMs);
+    const pids = tree(pid);
+    const before = ticks(pids);
+    await sleep(windowMs);
+    const after = ticks(pids);
+    const perProcess = {};
+    for (const [name, value] of after) perProcess[name] = ((value - (before.get(name) ?? 0)) / ticksPerSecond / (windowMs / 1000)) * 100;
+    return perProcess;
+  } finally {
+    await session.close().catch(() => {});
+    home.remove();
+  }
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const results = cases.map(() => []);
+console.log(`load at start: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);
+for (let run = 0; run < runs; run++)
+  for (const [i, kase] of cases.entries()) {
+    try {
+      results[i].push(await measure(kase));
+    } catch (failure) {
+      console.log(`${label(kase)}: not measured: ${failure.message}`);
+    }
+  }
+console.log(`CPU while idle, % of one core over ${windowMs / 1000} s, median of ${runs} (settled ${settleMs} ms after the click)`);
+console.log("| case | total | per process | runs (total) |");
+console.log("|---|---|---|---|");
+for (const [i, kase] of cases.entries()) {
+  if (results[i].length === 0) continue;
+  const totals = results[i].map((r) => Object.values(r).reduce((a, b) => a + b, 0));
+  const names = [...new Set(results[i].flatMap((r) => Object.keys(r)))];
+  const per = names.map((n) => `${n} ${median(results[i].map((r) => r[n] ?? 0)).toFixed(1)}`).join(", ");
+  console.log(`| ${label(kase)} | ${median(totals).toFixed(1)} % | ${per} | ${totals.map((t) => t.toFixed(1)).join(" ")} |`);
+}
+console.log(`load at end: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);

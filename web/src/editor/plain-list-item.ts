@@ -1,0 +1,108 @@
+/**
+ * List items of the formatted editor drawn with plain DOM. The library's own
+ * item mounts a framework app per item, which at thousands of items dominates
+ * the start of a large document; this view builds the same markup and classes,
+ * so the theme and the label icons apply unchanged.
+ */
+import { $view } from "@milkdown/kit/utils";
+import { listItemSchema } from "@milkdown/kit/preset/commonmark";
+import { listItemBlockConfig } from "@milkdown/kit/component/list-item-block";
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
+
+type LabelRenderer = (item: { label: string; listType: string; checked: boolean | null; readonly: boolean }) => string;
+
+/** The label's class: a bullet, an ordinal, or a task's state. */
+export function labelClass(listType: string, checked: boolean | null): string {
+  if (checked == null) return listType === "bullet" ? "bullet" : "ordered";
+  return checked ? "checked" : "unchecked";
+}
+
+class PlainListItem implements NodeView {
+  dom: HTMLElement;
+  contentDOM: HTMLElement;
+  private item: HTMLLIElement;
+  private label: HTMLSpanElement;
+  private shown = "";
+
+  constructor(
+    private node: ProseNode,
+    private view: EditorView,
+    private getPos: () => number | undefined,
+    private renderLabel: LabelRenderer,
+  ) {
+    const doc = view.dom.ownerDocument;
+    this.dom = doc.createElement("div");
+    this.dom.className = "milkdown-list-item-block";
+    this.item = doc.createElement("li");
+    this.item.className = "list-item";
+    const wrapper = doc.createElement("div");
+    wrapper.className = "label-wrapper";
+    wrapper.setAttribute("contenteditable", "false");
+    wrapper.addEventListener("pointerdown", this.toggle);
+    this.label = doc.createElement("span");
+    wrapper.append(this.label);
+    const children = doc.createElement("div");
+    children.className = "children";
+    this.contentDOM = doc.createElement("div");
+    this.contentDOM.className = "content-dom";
+    this.contentDOM.dataset.contentDom = "true";
+    children.append(this.contentDOM);
+    this.item.append(wrapper, children);
+    this.dom.append(this.item);
+    this.draw();
+  }
+
+  private toggle = (event: Event) => {
+    const checked = this.node.attrs.checked as boolean | null;
+    if (checked == null) return;
+    event.stopPropagation();
+    event.preventDefault();
+    if (!this.view.editable) return;
+    const pos = this.getPos();
+    if (pos == null) return;
+    if (!this.view.hasFocus()) this.view.focus();
+    this.view.dispatch(this.view.state.tr.setNodeAttribute(pos, "checked", !checked));
+  };
+
+  private draw() {
+    const { label, listType, checked } = this.node.attrs as { label: string; listType: string; checked: boolean | null };
+    const readonly = !this.view.editable;
+    const key = `${listType}\u0000${label}\u0000${checked}\u0000${readonly}`;
+    if (key === this.shown) return;
+    this.shown = key;
+    this.label.className = `milkdown-icon label ${labelClass(listType, checked)}${readonly ? " readonly" : ""}`;
+    // An ordinal is the document's own text; bullets and boxes are the theme's icons.
+    if (checked == null && listType !== "bullet") this.label.textContent = label;
+    else this.label.innerHTML = this.renderLabel({ label, listType, checked, readonly }).trim();
+  }
+
+  update(node: ProseNode) {
+    if (node.type !== this.node.type) return false;
+    this.node = node;
+    this.draw();
+    return true;
+  }
+
+  ignoreMutation(mutation: MutationRecord | { type: "selection"; target: Node }) {
+    if (mutation.type === "selection") return false;
+    if (mutation.target === this.contentDOM && mutation.type === "attributes") return true;
+    return !this.contentDOM.contains(mutation.target);
+  }
+
+  selectNode() {
+    this.dom.classList.add("selected");
+    this.item.classList.add("ProseMirror-selectednode");
+  }
+
+  deselectNode() {
+    this.dom.classList.remove("selected");
+    this.item.classList.remove("ProseMirror-selectednode");
+  }
+}
+
+/** The list-item view; registered after the library's, it takes its place. */
+export const plainListItemView = $view(listItemSchema.node, (ctx) => {
+  const config = ctx.get(listItemBlockConfig.key) as { renderLabel: LabelRenderer };
+  return (node, view, getPos) => new PlainListItem(node, view, getPos, config.renderLabel);
+});
