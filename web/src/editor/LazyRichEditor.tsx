@@ -5,7 +5,6 @@
  */
 import { lazy, Suspense } from "react";
 import type { RichEditorProps } from "./RichEditor";
-import "./offscreen-blocks.css";
 
 /** Fetches the formatted editor's code; later calls share the first fetch. */
 export const loadRichEditor = () => import("./RichEditor");

@@ -89,6 +89,22 @@ describe("the formatted editor keeps the user's text", () => {
     });
   }
 
+  test("keys typed after a jump to the far end of a long document land where the caret went", async () => {
+    const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph ${i} with enough words to fill a line of text.`);
+    const text = paragraphs.join("\n\n") + "\n";
+    const { page, errors, close } = await openWithTabs(server.origin, [{ path: "long.md", markdown: text }]);
+    try {
+      await page.click(".ProseMirror p");
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("Z");
+      const stored = await storedTab(page, 0, (tab) => tab.markdown !== text);
+      assert.equal(stored.markdown, text.replace(/\n$/, "Z\n"));
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("an empty paragraph made at the end comes back as a blank line", async () => {
     const text = "Last words.\n";
     const { page, errors, close } = await openWithTabs(server.origin, [{ path: "end.md", markdown: text }]);
