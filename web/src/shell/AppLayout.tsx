@@ -7,12 +7,12 @@ import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "r
 import { RichEditor } from "../editor/RichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
+import { usePrinting } from "../print/use-printing";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { useEditor } from "./editor-context";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { countWords, documentTitle } from "./labels";
 import { defaultMeasure, loadMeasure, measureCss, sliderToMeasure, storeMeasure, type Measure } from "./measure";
-import { defaultPrintMargin, loadPrintMargin, storePrintMargin } from "./print-margin";
 import { StatusBar } from "./StatusBar";
 import { TabStrip } from "./TabStrip";
 import { Toolbar } from "./Toolbar";
@@ -35,17 +35,13 @@ export function AppLayout() {
   const editor = useEditor();
   const { state, active, notify, updateMarkdown, adoptNormalized, toggleMode } = editor;
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
-  const [printMargin, setPrintMargin] = useState<number>(() => loadPrintMargin());
+  const printing = usePrinting(active?.mode ?? null, toggleMode);
   // The file pane lands with the folder workspace; until then it stays closed.
   const paneOpen = false;
 
   const changeMeasure = useCallback((value: Measure) => {
     storeMeasure(value);
     setMeasure(value);
-  }, []);
-  const changeMargin = useCallback((value: number) => {
-    storePrintMargin(value);
-    setPrintMargin(value);
   }, []);
 
   useEffect(() => {
@@ -105,7 +101,7 @@ export function AppLayout() {
         onCycleTheme={editor.cycleTheme}
         paneOpen={paneOpen}
         onToggleFiles={() => {}}
-        onPrint={() => window.print()}
+        onPrint={printing.startPrint}
       />
       <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />
       <main className="stage" data-testid="stage">
@@ -140,10 +136,11 @@ export function AppLayout() {
         measure={measure}
         onMeasure={(position) => changeMeasure(sliderToMeasure(position))}
         onMeasureReset={() => changeMeasure(defaultMeasure)}
-        printMargin={printMargin}
-        onPrintMargin={changeMargin}
-        onPrintMarginReset={() => changeMargin(defaultPrintMargin)}
+        printMargin={printing.margin}
+        onPrintMargin={printing.changeMargin}
+        onPrintMarginReset={printing.resetMargin}
       />
+      {printing.dialog}
       {state.confirm ? (
         <ConfirmDialog
           title={state.confirm.title}
