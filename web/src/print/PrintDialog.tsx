@@ -60,6 +60,51 @@ function fieldNumber(text: string, fallback: number): number {
   return text.trim() === "" ? fallback : Number(text);
 }
 
+/** A labelled select of the field grid. */
+function SelectField(props: {
+  label: string;
+  testId: string;
+  value: string;
+  choices: readonly (readonly [string, string])[];
+  disabled: boolean;
+  onChange(value: string): void;
+}) {
+  return (
+    <label className="print-field">
+      <span>{props.label}</span>
+      <select
+        value={props.value}
+        disabled={props.disabled}
+        data-testid={props.testId}
+        onChange={(event) => props.onChange(event.currentTarget.value)}
+      >
+        {props.choices.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+const colorChoices = [
+  ["color", "Color"],
+  ["grayscale", "Grayscale"],
+] as const;
+const sidesChoices = [
+  ["one-sided", "One side"],
+  ["long-edge", "Both sides, long edge"],
+  ["short-edge", "Both sides, short edge"],
+] as const;
+const paperChoices = [
+  ["default", "Printer default"],
+  ["letter", "Letter"],
+  ["a4", "A4"],
+  ["legal", "Legal"],
+] as const;
+const pagesPerSideChoices = pagesPerSideOptions.map((count) => [String(count), String(count)] as const);
+
 /** The print dialog. */
 export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }: PrintDialogProps) {
   const desktop = isDesktopShell();
@@ -289,45 +334,30 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
                   ))}
                 </div>
               </div>
-              <label className="print-field">
-                <span>Color</span>
-                <select
-                  value={job.color}
-                  disabled={busy}
-                  data-testid="print-color"
-                  onChange={(event) => change({ color: event.currentTarget.value === "grayscale" ? "grayscale" : "color" })}
-                >
-                  <option value="color">Color</option>
-                  <option value="grayscale">Grayscale</option>
-                </select>
-              </label>
-              <label className="print-field">
-                <span>Sides</span>
-                <select
-                  value={job.sides}
-                  disabled={busy}
-                  data-testid="print-sides"
-                  onChange={(event) => change({ sides: event.currentTarget.value as PrintJob["sides"] })}
-                >
-                  <option value="one-sided">One side</option>
-                  <option value="long-edge">Both sides, long edge</option>
-                  <option value="short-edge">Both sides, short edge</option>
-                </select>
-              </label>
-              <label className="print-field">
-                <span>Paper</span>
-                <select
-                  value={job.paper}
-                  disabled={busy}
-                  data-testid="print-paper"
-                  onChange={(event) => change({ paper: normalizePaper(event.currentTarget.value) })}
-                >
-                  <option value="default">Printer default</option>
-                  <option value="letter">Letter</option>
-                  <option value="a4">A4</option>
-                  <option value="legal">Legal</option>
-                </select>
-              </label>
+              <SelectField
+                label="Color"
+                testId="print-color"
+                value={job.color}
+                choices={colorChoices}
+                disabled={busy}
+                onChange={(value) => change({ color: value === "grayscale" ? "grayscale" : "color" })}
+              />
+              <SelectField
+                label="Sides"
+                testId="print-sides"
+                value={job.sides}
+                choices={sidesChoices}
+                disabled={busy}
+                onChange={(value) => change({ sides: value as PrintJob["sides"] })}
+              />
+              <SelectField
+                label="Paper"
+                testId="print-paper"
+                value={job.paper}
+                choices={paperChoices}
+                disabled={busy}
+                onChange={(value) => change({ paper: normalizePaper(value) })}
+              />
               <div className="print-field">
                 <label htmlFor={`${titleId}-scale`}>Scale</label>
                 <div className="print-inline">
@@ -348,21 +378,14 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
                   <span>%</span>
                 </div>
               </div>
-              <label className="print-field">
-                <span>Pages per sheet</span>
-                <select
-                  value={job.pagesPerSide}
-                  disabled={busy}
-                  data-testid="print-pages-per-side"
-                  onChange={(event) => change({ pagesPerSide: Number(event.currentTarget.value) })}
-                >
-                  {pagesPerSideOptions.map((count) => (
-                    <option key={count} value={count}>
-                      {count}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <SelectField
+                label="Pages per sheet"
+                testId="print-pages-per-side"
+                value={String(job.pagesPerSide)}
+                choices={pagesPerSideChoices}
+                disabled={busy}
+                onChange={(value) => change({ pagesPerSide: Number(value) })}
+              />
               <div className="print-field wide">
                 <span>Pages</span>
                 <div className="print-pages">
