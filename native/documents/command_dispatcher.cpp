@@ -5,6 +5,8 @@
 #include "documents/folder_commands.h"
 #include "documents/image_file_commands.h"
 #include "documents/text_file_commands.h"
+#include "print/print_command.h"
+#include "print/printer_list.h"
 
 namespace penrill::documents {
 
@@ -15,13 +17,17 @@ using shell::json_escape_string;
 using shell::json_string_array;
 using shell::take_string_arg;
 
-enum class Command { ReadText, WriteText, ReadImage, ListFiles, CreateFile, DeleteFile, None };
+enum class Command { ReadText, WriteText, ReadImage, ListFiles, CreateFile, DeleteFile, ListPrinters, Print, None };
 
 // The length picks the candidates and the bytes decide, case significant.
 Command recognise(std::string_view name) {
     switch (name.size()) {
+    case 13:
+        if (name == "list_printers") return Command::ListPrinters;
+        break;
     case 14:
         if (name == "read_text_file") return Command::ReadText;
+        if (name == "print_document") return Command::Print;
         break;
     case 15:
         if (name == "write_text_file") return Command::WriteText;
@@ -91,6 +97,14 @@ Result<std::string> run(Command command, const CommandCall& call) {
         auto relative = take_string_arg(name, "relative", call);
         if (!relative) return relative;
         return as_json_null(delete_markdown_file(root.value(), relative.value()));
+    }
+    case Command::ListPrinters:
+        return print::list_printers();
+    case Command::Print: {
+        if (!call.webview) return CommandError{"current webview is not a webview window"};
+        auto job = shell::take_arg_value(call, "job");
+        if (!job) return job.error();
+        return print::print_document(call.webview, job.value());
     }
     case Command::None:
         break;

@@ -38,7 +38,6 @@ test("read, write, list, create and delete through the page bridge", async () =>
     assert.deepEqual(await call(session, "read_text_file", { path: 5 }), {
       error: "invalid args `path` for command `read_text_file`: invalid type: integer `5`, expected a string",
     });
-    assert.deepEqual(await call(session, "list_printers", {}), { error: "Command list_printers not found" });
   } finally {
     await session.close();
     home.remove();

@@ -40,8 +40,8 @@ Outcome dispatch(const std::string& name, std::variant<Json, RawBody> args) {
 std::string rejected(const std::string& text) { return Json(text).dump(); }
 
 TEST(DispatchCommand, OnlyTheExactDocumentNamesAreHandled) {
-    for (const char* name : {"Read_text_file", "read_text_files", "read_text_fil", "READ_TEXT_FILE", "list_printers",
-                             "print_document", "", "read_image_data_urL", "delete_markdown_filE"}) {
+    for (const char* name : {"Read_text_file", "read_text_files", "read_text_fil", "READ_TEXT_FILE", "List_printers",
+                             "print_documents", "", "read_image_data_urL", "delete_markdown_filE"}) {
         Outcome out = dispatch(name, Json{{"path", "/x.md"}});
         EXPECT_FALSE(out.handled) << name;
         // The dropped reply answers for the shell, once.
@@ -49,6 +49,19 @@ TEST(DispatchCommand, OnlyTheExactDocumentNamesAreHandled) {
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.json, rejected(std::string("Command ") + name + " not found"));
     }
+}
+
+TEST(DispatchCommand, PrintingCommandsAreHandled) {
+    // Extra arguments change nothing for the printer list.
+    Outcome listed = dispatch("list_printers", Json{{"job", 1}});
+    EXPECT_TRUE(listed.handled);
+    EXPECT_TRUE(listed.ok);
+    EXPECT_TRUE(Json::parse(listed.json).is_array());
+    // Without a calling window the print is refused before `job` is read.
+    Outcome printed = dispatch("print_document", Json::object());
+    EXPECT_TRUE(printed.handled);
+    EXPECT_EQ(printed.deliveries, 1);
+    EXPECT_EQ(printed.json, rejected("current webview is not a webview window"));
 }
 
 TEST(DispatchCommand, ArgumentFailuresStopTheCallInTableOrder) {

@@ -1,0 +1,283 @@
+// The print operation over a web view: GTK's print dialog, then WebKitGTK
+// renders the page and the pages go to the chosen printer.
+//
+// WebKitGTK 2.50 prints blank landscape pages straight to a CUPS queue and
+// crashes its web process when asked for several pages per sheet, while
+// rendering one page per sheet to a PDF works. So every print to a queue, and
+// every print with several pages per sheet, is rendered to a private PDF first;
+// the sheets are then laid out here and the result goes to the file the user
+// chose or to the queue as a print job.
+#include <glib/gstdio.h>
+
+#include <cmath>
+
+#include "platform/gtk/print_gtk.h"
+
+namespace penrill::shell {
+
+namespace {
+
+std::string g_confirm_folder;  // the test host's stand-in answer, when set
+int g_confirmed_prints = 0;
+
+// Pages across for a number-up the user picked in the dialog: the largest
+// divisor up to its square root (2 gives 1 by 2, 6 gives 2 by 3).
+int across_for(int number_up) {
+    int across = 1;
+    for (int d = 1; d * d <= number_up; ++d) {
+        if (number_up % d == 0) across = d;
+    }
+    return across;
+}
+
+struct PrintRun {
+    WebKitWebView* view = nullptr;
+    GtkWindow* window = nullptr;
+    PrintSettings settings;
+    std::optional<std::string> title;
+    std::function<void(bool)> did_run;
+
+    GtkPrinter* printer = nullptr;         // what the user chose
+    GtkPrintSettings* chosen = nullptr;    // the dialog's settings
+    GtkPageSetup* setup = nullptr;
+    int across = 1, down = 1;
+    bool to_file = false;
+    std::string temp_folder;               // empty when printing straight to the user's file
+    std::string output_path;               // the user's file, for the file printer
+    std::string format = "pdf";
+
+    gulong crash_handler = 0;
+    bool web_process_died = false;
+    bool render_failed = false;
+
+    ~PrintRun() {
+        if (crash_handler) g_signal_handler_disconnect(view, crash_handler);
+        if (!temp_folder.empty()) {
+            for (const char* name : {"pages.pdf", "sheets.pdf"}) g_remove((temp_folder + "/" + name).c_str());
+            g_rmdir(temp_folder.c_str());
+        }
+        if (printer) g_object_unref(printer);
+        if (chosen) g_object_unref(chosen);
+        if (setup) g_object_unref(setup);
+        g_object_unref(view);
+        g_object_unref(window);
+    }
+
+    // Reports how the print ended, once, and lets the run go.
+    static void finish(PrintRun* run, bool success) {
+        auto did_run = std::move(run->did_run);
+        delete run;
+        if (did_run) did_run(success);
+    }
+};
+
+std::string file_path_of(const char* uri) {
+    if (!uri) return {};
+    gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+    std::string out = path ? path : "";
+    g_free(path);
+    return out;
+}
+
+std::string file_uri_of(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    return out;
+}
+
+GtkPrinter* find_printer(const std::function<bool(GtkPrinter*)>& wanted) {
+    GtkPrinter* found = nullptr;
+    GList* printers = enumerate_printers();
+    for (GList* it = printers; it && !found; it = it->next) {
+        if (wanted(GTK_PRINTER(it->data))) found = GTK_PRINTER(g_object_ref(it->data));
+    }
+    g_list_free_full(printers, g_object_unref);
+    return found;
+}
+
+void on_job_sent(GtkPrintJob*, gpointer data, const GError* error) {
+    PrintRun::finish(static_cast<PrintRun*>(data), error == nullptr);
+}
+
+// Sends the rendered PDF to the chosen queue, with copies, collation and
+// two-sided printing left to the printer and everything else already applied.
+void send_to_queue(PrintRun* run, const std::string& pdf) {
+    GtkPrintSettings* job_settings = gtk_print_settings_copy(run->chosen);
+    gtk_print_settings_set_number_up(job_settings, 1);
+    gtk_print_settings_set_print_pages(job_settings, GTK_PRINT_PAGES_ALL);
+    gtk_print_settings_set_page_ranges(job_settings, nullptr, 0);
+    gtk_print_settings_set_scale(job_settings, 100);
+    GtkPrintJob* job = gtk_print_job_new(run->title.value_or("Penrill").c_str(), run->printer, job_settings, run->setup);
+    g_object_unref(job_settings);
+    GError* error = nullptr;
+    if (!gtk_print_job_set_source_file(job, pdf.c_str(), &error)) {
+        g_clear_error(&error);
+        g_object_unref(job);
+        PrintRun::finish(run, false);
+        return;
+    }
+    gtk_print_job_send(job, on_job_sent, run, nullptr);
+    g_object_unref(job);  // the job keeps itself until it is sent
+}
+
+void on_render_failed(WebKitPrintOperation*, GError*, gpointer data) {
+    static_cast<PrintRun*>(data)->render_failed = true;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<PrintRun*>(data)->web_process_died = true;
+}
+
+void on_rendered(WebKitPrintOperation* operation, gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
+    g_object_unref(operation);
+    // A web process that died mid-print still reports "finished": never take that for success.
+    if (run->render_failed || run->web_process_died) return PrintRun::finish(run, false);
+    if (run->temp_folder.empty()) {
+        return PrintRun::finish(run, g_file_test(run->output_path.c_str(), G_FILE_TEST_IS_REGULAR));
+    }
+    const std::string pages = run->temp_folder + "/pages.pdf";
+    std::string error;
+    if (run->to_file) {
+        // Several pages per sheet to the user's file.
+        return PrintRun::finish(run, lay_out_sheets(pages, run->across, run->down, run->output_path, run->format, error));
+    }
+    if (run->across * run->down == 1) return send_to_queue(run, pages);
+    const std::string sheets = run->temp_folder + "/sheets.pdf";
+    if (!lay_out_sheets(pages, run->across, run->down, sheets, "pdf", error)) return PrintRun::finish(run, false);
+    send_to_queue(run, sheets);
+}
+
+void start_print(PrintRun* run) {
+    const int number_up = std::max(1, gtk_print_settings_get_number_up(run->chosen));
+    const PrintSettings::Native& asked = run->settings.native();
+    if (number_up == asked.across * asked.down) {
+        run->across = asked.across;
+        run->down = asked.down;
+    } else {
+        run->across = across_for(number_up);
+        run->down = number_up / run->across;
+    }
+    run->to_file = is_file_printer(run->printer);
+    if (run->to_file) {
+        run->output_path = file_path_of(gtk_print_settings_get(run->chosen, GTK_PRINT_SETTINGS_OUTPUT_URI));
+        if (const char* format = gtk_print_settings_get(run->chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT)) {
+            run->format = format;
+        }
+        if (run->output_path.empty()) return PrintRun::finish(run, false);
+    }
+
+    GtkPrintSettings* render = gtk_print_settings_copy(run->chosen);
+    gtk_print_settings_set_printer(render, gtk_printer_get_name(run->printer));
+    gtk_print_settings_set_number_up(render, 1);
+    if (!run->to_file || number_up > 1) {
+        gchar* folder = g_dir_make_tmp("penrill-print-XXXXXX", nullptr);
+        GtkPrinter* file_printer = run->to_file ? GTK_PRINTER(g_object_ref(run->printer)) : find_printer(is_file_printer);
+        if (!folder || !file_printer) {
+            g_free(folder);
+            if (file_printer) g_object_unref(file_printer);
+            g_object_unref(render);
+            return PrintRun::finish(run, false);
+        }
+        run->temp_folder = folder;
+        g_free(folder);
+        gtk_print_settings_set_printer(render, gtk_printer_get_name(file_printer));
+        g_object_unref(file_printer);
+        gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri_of(run->temp_folder + "/pages.pdf").c_str());
+        gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        if (!run->to_file) {
+            // The queue makes the copies and prints both sides.
+            gtk_print_settings_set_n_copies(render, 1);
+            gtk_print_settings_set_duplex(render, GTK_PRINT_DUPLEX_SIMPLEX);
+        }
+    }
+
+    WebKitPrintOperation* operation = webkit_print_operation_new(run->view);
+    webkit_print_operation_set_print_settings(operation, render);
+    webkit_print_operation_set_page_setup(operation, run->setup);
+    g_object_unref(render);
+    g_signal_connect(operation, "failed", G_CALLBACK(on_render_failed), run);
+    g_signal_connect(operation, "finished", G_CALLBACK(on_rendered), run);
+    run->crash_handler = g_signal_connect(run->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), run);
+    webkit_print_operation_print(operation);
+}
+
+void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
+    auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+    if (response == GTK_RESPONSE_OK) {
+        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix_dialog)) {
+            run->printer = GTK_PRINTER(g_object_ref(printer));
+        }
+        run->chosen = gtk_print_unix_dialog_get_settings(unix_dialog);
+        run->setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(unix_dialog));
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (!run->printer) return PrintRun::finish(run, false);  // cancelled
+    start_print(run);
+}
+
+void show_dialog(PrintRun* run) {
+    GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, run->window);
+    auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+    PrintSettings::Native& prepared = run->settings.native();
+    gtk_print_unix_dialog_set_settings(unix_dialog, prepared.settings);
+    gtk_print_unix_dialog_set_page_setup(unix_dialog, prepared.setup);
+    gtk_print_unix_dialog_set_embed_page_setup(unix_dialog, TRUE);
+    // What this program does itself, whatever the printer can do.
+    gtk_print_unix_dialog_set_manual_capabilities(
+        unix_dialog, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                          GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_SCALE |
+                                          GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_NUMBER_UP));
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), run);
+    gtk_widget_show(dialog);
+}
+
+// The test host's user: confirms the prepared settings on the printer they name.
+gboolean confirm_as_prepared(gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
+    PrintSettings::Native& prepared = run->settings.native();
+    const char* name = gtk_print_settings_get_printer(prepared.settings);
+    const std::string wanted = name ? name : "";
+    run->printer = find_printer([&](GtkPrinter* p) {
+        return wanted.empty() ? gtk_printer_is_default(p) : wanted == gtk_printer_get_name(p);
+    });
+    if (!run->printer && wanted.empty()) run->printer = find_printer(is_file_printer);
+    if (!run->printer) {
+        PrintRun::finish(run, false);
+        return G_SOURCE_REMOVE;
+    }
+    run->chosen = gtk_print_settings_copy(prepared.settings);
+    run->setup = gtk_page_setup_copy(prepared.setup);
+    if (is_file_printer(run->printer)) {
+        const std::string path = g_confirm_folder + "/print-" + std::to_string(++g_confirmed_prints) + ".pdf";
+        gtk_print_settings_set(run->chosen, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri_of(path).c_str());
+        gtk_print_settings_set(run->chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    }
+    start_print(run);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, std::optional<std::string> job_title,
+                               std::function<void(bool success)> did_run) {
+    auto* run = new PrintRun{};
+    run->view = WEBKIT_WEB_VIEW(g_object_ref(target.view));
+    run->window = GTK_WINDOW(g_object_ref(target.window));
+    run->settings = std::move(settings);
+    run->title = std::move(job_title);
+    run->did_run = std::move(did_run);
+    if (!g_confirm_folder.empty()) {
+        g_idle_add(confirm_as_prepared, run);
+        return;
+    }
+    show_dialog(run);
+}
+
+void confirm_print_dialogs_into(std::string folder) { g_confirm_folder = std::move(folder); }
+
+}  // namespace penrill::shell

@@ -1,0 +1,78 @@
+#pragma once
+// Printing through the platform: the installed printers, a private copy of the
+// print settings, and a print operation over a window's web view that shows
+// the system print dialog and reports how the print ended. Main thread only,
+// except `with_platform_webview`.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window_handle.h"
+
+namespace penrill::shell {
+
+/// The printer names in the system's order and the default printer's name.
+struct PrinterNames {
+    std::vector<std::string> names;
+    std::optional<std::string> default_name;
+};
+
+/// Asks the print system for its printers (the file printer included).
+PrinterNames installed_printers();
+
+/// True when a printer of exactly this name is installed.
+bool printer_with_name(std::string_view name);
+
+/// A window's web view and the window itself, as the platform knows them.
+struct PlatformWebView;
+
+/// Runs `work` on the main thread with the window's platform web view: at once
+/// on the main thread, posted to the main loop otherwise. When the window is
+/// gone by then, `work` is dropped unrun. False when the request cannot be sent.
+bool with_platform_webview(const WindowHandle& window, std::function<void(PlatformWebView&)> work);
+
+enum class DuplexMode { OneSided, LongEdge, ShortEdge };
+
+/// A private copy of the print settings; the shared defaults never change.
+class PrintSettings {
+public:
+    PrintSettings();
+    PrintSettings(PrintSettings&&) noexcept;
+    PrintSettings& operator=(PrintSettings&&) noexcept;
+    ~PrintSettings();
+
+    void set_printer(std::string_view name);
+    void set_paper_size(double width_points, double height_points);
+    void set_orientation(bool landscape);
+    void set_margins(double top, double bottom, double left, double right);
+    void set_scaling_factor(double factor);
+    void set_copies(int copies);
+    void set_collate(bool collate);
+    void set_pages_across_down(int across, int down);
+    /// Inclusive 1-based page ranges; none prints every page.
+    void set_page_ranges(const std::vector<std::pair<int, int>>& ranges);
+    void set_duplex(DuplexMode mode);
+
+    struct Native;
+    Native& native() { return *native_; }
+
+private:
+    std::unique_ptr<Native> native_;
+};
+
+/// Shows the print dialog for the web view's page, modal on its window, and
+/// prints what the user confirms. Returns once the dialog is up; `did_run`
+/// runs exactly once on the main thread: true when the pages went out, false
+/// when the user cancelled or printing failed.
+void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, std::optional<std::string> job_title,
+                               std::function<void(bool success)> did_run);
+
+/// The test host's stand-in for the user: every print dialog is confirmed at
+/// once as prepared, and prints to the file printer go to
+/// `<folder>/print-<n>.pdf` (n counting from 1). Never used by the shipped program.
+void confirm_print_dialogs_into(std::string folder);
+
+}  // namespace penrill::shell

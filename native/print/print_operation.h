@@ -1,0 +1,28 @@
+#pragma once
+// The main-thread side of a print: settings, the print dialog and the page
+// events that tell the page how the print ended.
+#include <memory>
+#include <string_view>
+
+#include "platform/print.h"
+#include "platform/print_reply.h"
+#include "platform/window_handle.h"
+#include "print/print_job.h"
+
+namespace penrill::print {
+
+inline constexpr std::string_view kPrintDidNotStart = "Print did not start.";
+inline constexpr std::string_view kPrinterNotAvailable = "That printer is not available.";
+
+/// The scripts the page gets when a print ends.
+inline constexpr std::string_view kPrintSucceededScript =
+    "window.dispatchEvent(new CustomEvent('corvel-print-finished',{detail:{ok:true}}));"
+    "window.dispatchEvent(new Event('afterprint'))";
+inline constexpr std::string_view kPrintEndedScript = "window.dispatchEvent(new Event('afterprint'))";
+
+/// Sets up the print from `request` and opens the print dialog on the window;
+/// reports exactly once through `reply`.
+void run_print_operation(PrintRequest request, shell::WindowHandle window, shell::PrintReplySender reply,
+                         shell::PlatformWebView* target);
+
+}  // namespace penrill::print

@@ -1,0 +1,94 @@
+#include "print/printer_list.h"
+
+#include <algorithm>
+
+#include "platform/print.h"
+#include "print/text_rules.h"
+
+namespace penrill::print {
+
+namespace {
+
+// Names go out byte for byte; only the quotation mark, the backslash and
+// control characters are escaped.
+void append_json_string(std::string& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::vector<PrinterInfo> collect_printers(const std::vector<std::string>& names,
+                                          const std::optional<std::string>& default_name) {
+    std::vector<PrinterInfo> printers;
+    for (const std::string& name : names) {
+        if (trim_text(name).empty()) continue;
+        printers.push_back({name, default_name && *default_name == name});
+    }
+    return printers;
+}
+
+void sort_printers(std::vector<PrinterInfo>& printers) {
+    if (printers.size() < 2) return;
+    struct Keyed {
+        std::string key;
+        PrinterInfo info;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(printers.size());
+    for (auto& p : printers) keyed.push_back({lowercase_text(p.name), std::move(p)});
+    // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp).
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.info.is_default != b.info.is_default) return a.info.is_default;
+        return a.key < b.key;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) printers[i] = std::move(keyed[i].info);
+}
+
+std::string printers_json(const std::vector<PrinterInfo>& printers) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < printers.size(); ++i) {
+        if (i) out += ',';
+        out += "{\"name\":";
+        append_json_string(out, printers[i].name);
+        out += ",\"default\":";
+        out += printers[i].is_default ? "true" : "false";
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+std::string list_printers_json(const std::vector<std::string>& names, const std::optional<std::string>& default_name) {
+    auto printers = collect_printers(names, default_name);
+    sort_printers(printers);
+    return printers_json(printers);
+}
+
+std::string list_printers() {
+    const shell::PrinterNames system = shell::installed_printers();
+    return list_printers_json(system.names, system.default_name);
+}
+
+}  // namespace penrill::print

@@ -1,0 +1,96 @@
+// A private CUPS server for the printing tests: its own configuration, state
+// and socket in a temp folder, queues whose jobs land in a folder as PDFs.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, copyFileSync, chmodSync, symlinkSync, existsSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { waitFor, sleep } from "./desktop.mjs";
+
+const backend = resolve(import.meta.dirname, "../cups/penrill-test-backend");
+
+/** True when this machine can run the server (cupsd and lpadmin installed). */
+export function cupsAvailable() {
+  return existsSync("/usr/sbin/cupsd") && existsSync("/usr/sbin/lpadmin");
+}
+
+/** Starts cupsd in the foreground on a socket of its own; stop it with `stop()`. */
+export async function startCups() {
+  const dir = mkdtempSync(join(tmpdir(), "penrill-cups-"));
+  chmodSync(dir, 0o755);
+  const jobs = join(dir, "jobs");
+  for (const sub of ["etc", "etc/ppd", "spool", "tmp", "cache", "state", "log", "bin", "bin/backend", "jobs"]) mkdirSync(join(dir, sub));
+  chmodSync(jobs, 0o777);
+  // Backends come from the tests; everything else cupsd runs is Debian's.
+  for (const sub of ["daemon", "notifier", "filter"]) {
+    if (existsSync(`/usr/lib/cups/${sub}`)) symlinkSync(`/usr/lib/cups/${sub}`, join(dir, "bin", sub));
+  }
+  copyFileSync(backend, join(dir, "bin/backend/penrill-test"));
+  chmodSync(join(dir, "bin/backend/penrill-test"), 0o700);  // run as root, like Debian's file-writing backends
+  const socket = join(dir, "cups.sock");
+  writeFileSync(
+    join(dir, "etc/cupsd.conf"),
+    `Listen ${socket}
+Browsing No
+WebInterface No
+LogLevel warn
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+`,
+  );
+  writeFileSync(
+    join(dir, "etc/cups-files.conf"),
+    `ServerRoot ${join(dir, "etc")}
+ServerBin ${join(dir, "bin")}
+RequestRoot ${join(dir, "spool")}
+TempDir ${join(dir, "tmp")}
+CacheDir ${join(dir, "cache")}
+StateDir ${join(dir, "state")}
+ErrorLog ${join(dir, "log/error_log")}
+AccessLog ${join(dir, "log/access_log")}
+PageLog ${join(dir, "log/page_log")}
+SystemGroup root
+`,
+  );
+  const daemon = spawn("cupsd", ["-f", "-c", join(dir, "etc/cupsd.conf"), "-s", join(dir, "etc/cups-files.conf")], {
+    stdio: "ignore",
+  });
+  const exited = new Promise((r) => daemon.on("exit", r));
+  const env = { ...process.env, CUPS_SERVER: socket };
+  const up = await waitFor(() => {
+    try {
+      execFileSync("lpstat", ["-r"], { env, stdio: "ignore" });
+      return true;
+    } catch {
+      return false;
+    }
+  }, 10000, 100);
+  if (!up.value) {
+    daemon.kill("SIGKILL");
+    throw new Error("cupsd did not start");
+  }
+  return {
+    socket,
+    jobs,
+    /** Adds a queue whose jobs land in `jobs`; `makeDefault` makes it the server's default. */
+    addQueue(name, { makeDefault = false } = {}) {
+      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`], { env, stdio: "ignore" });
+      if (makeDefault) execFileSync("lpadmin", ["-d", name], { env, stdio: "ignore" });
+    },
+    errorLog: () => join(dir, "log/error_log"),
+    async stop() {
+      daemon.kill("SIGTERM");
+      await Promise.race([exited, sleep(5000)]);
+      if (daemon.exitCode === null && daemon.signalCode === null) daemon.kill("SIGKILL");
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,91 @@
+// Helpers for the native printing tests: a page of known pages, the print
+// command with the page events it causes, and reading the printed PDF.
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { waitFor } from "./desktop.mjs";
+
+/** Calls a native command from the page; resolves to {value} or {error}. */
+export function invoke(session, command, args) {
+  return session.run(`const done = arguments[arguments.length - 1];
+    window.__PENRILL_INTERNALS__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
+      .then((value) => done({ value }), (error) => done({ error }));`);
+}
+
+/**
+ * Replaces the page with `count` pages, one word "PAGE-<n>" each, and records
+ * the print events the page receives from then on ("finished" or "afterprint").
+ */
+export async function loadPages(session, count = 4) {
+  await session.eval(
+    `for (const sheet of document.querySelectorAll("style, link[rel=stylesheet]")) sheet.remove();
+     const body = document.body;
+     body.replaceChildren();
+     body.style.cssText = "margin:0;background:#fff;color:#000;font:24px sans-serif";
+     document.documentElement.style.cssText = "height:auto";
+     for (let n = 1; n <= arguments[0]; n++) {
+       const page = document.createElement("div");
+       page.textContent = "PAGE-" + n;
+       page.style.cssText = "break-after:page;padding:20px";
+       body.append(page);
+     }
+     if (!window.__printEvents) {
+       addEventListener("corvel-print-finished", (e) => __printEvents.push("finished:" + JSON.stringify(e.detail)));
+       addEventListener("afterprint", (e) => { if (!e.isTrusted) __printEvents.push("afterprint"); });
+     }
+     window.__printEvents = [];`,
+    [count],
+  );
+}
+
+/** The print events the page has received from this program (the engine's own are left out). */
+export function printEvents(session) {
+  return session.eval("return window.__printEvents");
+}
+
+/** Waits until the page has got its "afterprint" from this program. */
+export async function waitForPrintEnd(session, timeoutMs = 30000) {
+  const done = await waitFor(async () => (await printEvents(session)).includes("afterprint"), timeoutMs, 100);
+  return done.value ? printEvents(session) : null;
+}
+
+/** Waits for a PDF to be written whole. */
+export async function waitForPdf(path, timeoutMs = 30000) {
+  const done = await waitFor(() => existsSync(path) && pdfPageCount(path) > 0, timeoutMs, 100);
+  return Boolean(done.value);
+}
+
+function pdfinfo(path) {
+  try {
+    return execFileSync("pdfinfo", [path], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  } catch {
+    return "";
+  }
+}
+
+export function pdfPageCount(path) {
+  const match = /^Pages:\s+(\d+)/m.exec(pdfinfo(path));
+  return match ? Number(match[1]) : 0;
+}
+
+/** The first page's size in points, rounded: [width, height]. */
+export function pdfPageSize(path) {
+  const match = /^Page size:\s+([\d.]+) x ([\d.]+) pts/m.exec(pdfinfo(path));
+  return match ? [Math.round(Number(match[1])), Math.round(Number(match[2]))] : null;
+}
+
+/** The words "PAGE-<n>" on each page of the PDF, page by page. */
+export function pageWords(path) {
+  const pages = [];
+  for (let n = 1; n <= pdfPageCount(path); n++) {
+    const text = execFileSync("pdftotext", ["-f", String(n), "-l", String(n), path, "-"], { encoding: "utf8" });
+    pages.push(text.match(/PAGE-\d+/g) ?? []);
+  }
+  return pages;
+}
+
+/** Width in points of the word `word` on the first page where it appears. */
+export function wordWidth(path, word) {
+  const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
+  const match = new RegExp(`xMin="([\\d.]+)" yMin="[\\d.]+" xMax="([\\d.]+)" yMax="[\\d.]+">${word}<`).exec(html);
+  return match ? Number(match[2]) - Number(match[1]) : null;
+}

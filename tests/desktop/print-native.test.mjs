@@ -1,0 +1,97 @@
+// Native printing from the real window: the printer list, the print command's
+// answers, the PDF that "Print to File" writes with each setting, and the
+// page events that tell the page how a print ended.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { makeHome, startSession } from "./lib/desktop.mjs";
+import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount } from "./lib/printing.mjs";
+
+let home, session, outDir, printed = 0;
+
+before(async () => {
+  home = makeHome();
+  outDir = join(home.dir, "printed");
+  mkdirSync(outDir);
+  // The test host confirms each print dialog as prepared, into outDir.
+  session = await startSession(home, { PENRILL_TEST_PRINT_DIR: outDir });
+});
+
+after(async () => {
+  await session?.close();
+  home?.remove();
+});
+
+/** Prints the four-page document with `job`; returns the PDF's path and the page events. */
+async function printToFile(job) {
+  await loadPages(session, 4);
+  const answer = await invoke(session, "print_document", { job: { printer: "Print to File", ...job } });
+  assert.deepEqual(answer, { value: null }, JSON.stringify(job));
+  const events = await waitForPrintEnd(session);
+  const path = join(outDir, `print-${++printed}.pdf`);
+  assert.ok(await waitForPdf(path), `no PDF for ${JSON.stringify(job)}`);
+  return { path, events };
+}
+
+test("the printer list holds the file printer as compact entries", async () => {
+  const { value } = await invoke(session, "list_printers", { ignored: true });
+  assert.ok(value.some((p) => p.name === "Print to File" && typeof p.default === "boolean"), JSON.stringify(value));
+  for (const entry of value) assert.deepEqual(Object.keys(entry), ["name", "default"]);
+});
+
+test("a print that goes out tells the page it finished, then afterprint", async () => {
+  const { path, events } = await printToFile({ paper: "a4" });
+  assert.deepEqual(events, ['finished:{"ok":true}', "afterprint"]);
+  assert.deepEqual(pdfPageSize(path), [595, 842]);
+  assert.deepEqual(pageWords(path), [["PAGE-1"], ["PAGE-2"], ["PAGE-3"], ["PAGE-4"]]);
+});
+
+test("paper, orientation, ranges and scale reach the printed PDF", async () => {
+  const letter = await printToFile({ paper: "letter" });
+  assert.deepEqual(pdfPageSize(letter.path), [612, 792]);
+
+  const landscape = await printToFile({ paper: "a4", orientation: "landscape" });
+  assert.deepEqual(pdfPageSize(landscape.path), [842, 595]);
+  assert.deepEqual(pageWords(landscape.path)[0], ["PAGE-1"]);
+
+  const range = await printToFile({ paper: "a4", pages: " 2 - 3 " });
+  assert.deepEqual(pageWords(range.path), [["PAGE-2"], ["PAGE-3"]]);
+
+  // Several ranges pass through as they are.
+  const ranges = await printToFile({ paper: "a4", pages: "1,4" });
+  assert.deepEqual(pageWords(ranges.path), [["PAGE-1"], ["PAGE-4"]]);
+
+  const full = wordWidth(letter.path, "PAGE-1");
+  const half = wordWidth((await printToFile({ paper: "letter", scale: 50 })).path, "PAGE-1");
+  assert.ok(full > 0 && Math.abs(half / full - 0.5) < 0.05, `scale 50: ${half} against ${full}`);
+});
+
+test("several pages per sheet are laid out in order on the chosen paper", async () => {
+  for (const [per, sheets] of [[2, [["PAGE-1", "PAGE-2"], ["PAGE-3", "PAGE-4"]]], [4, [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]], [6, [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]]]) {
+    const { path, events } = await printToFile({ paper: "a4", pagesPerSide: per });
+    assert.deepEqual(events, ['finished:{"ok":true}', "afterprint"], `pagesPerSide ${per}`);
+    assert.deepEqual(pdfPageSize(path), [595, 842]);
+    assert.deepEqual(pageWords(path), sheets, `pagesPerSide ${per}`);
+  }
+  // Landscape with two per sheet keeps the pages' text (the engine's blank-landscape fault).
+  const { path } = await printToFile({ paper: "a4", orientation: "landscape", pagesPerSide: 2, pages: "3-4" });
+  assert.deepEqual(pdfPageSize(path), [842, 595]);
+  assert.deepEqual(pageWords(path), [["PAGE-3", "PAGE-4"]]);
+});
+
+test("an unknown printer is refused before any dialog or page event", async () => {
+  await loadPages(session, 1);
+  const answer = await invoke(session, "print_document", { job: { printer: "  No Such Printer  " } });
+  assert.deepEqual(answer, { error: "That printer is not available." });
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await printEvents(session), []);
+  assert.equal(pdfPageCount(join(outDir, `print-${printed + 1}.pdf`)), 0);
+});
+
+test("a bad job is refused with the page's sentence", async () => {
+  assert.deepEqual(await invoke(session, "print_document", { job: { pages: "1-3,0" } }), { error: "Page numbers start at 1." });
+  assert.deepEqual(await invoke(session, "print_document", {}), {
+    error: "invalid args `job` for command `print_document`: command print_document missing required key job",
+  });
+});
