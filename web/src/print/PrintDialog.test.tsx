@@ -102,7 +102,7 @@ describe("PrintDialog in the desktop shell", () => {
     fireEvent.submit(byId("print-confirm").form!);
     await waitFor(() => expect(shell.invoke).toHaveBeenCalledWith("print_document", expect.anything()));
     const expected = { ...defaultPrintJob(), copies: 99, scale: 100, pagesPerSide: 6, pages: "2-5" };
-    expect(shell.invoke).toHaveBeenLastCalledWith("print_document", { job: expected });
+    expect(shell.invoke).toHaveBeenLastCalledWith("print_document", { job: { ...expected, margin: 16 } });
     expect(props.onPrint).toHaveBeenCalledWith(expected);
 
     expect(byId("print-confirm").textContent).toBe("Printing…");

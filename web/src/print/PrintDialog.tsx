@@ -17,7 +17,7 @@ import {
   type PrinterInfo,
   type PrintJob,
 } from "./print-job";
-import { defaultPrintMargin, marginLabel } from "./print-margin";
+import { clampMargin, defaultPrintMargin, marginLabel } from "./print-margin";
 import "./print-dialog.css";
 
 /** What the layout gives the dialog. */
@@ -222,7 +222,8 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
     let undo = () => {};
     try {
       undo = await diagramsOnPaper();
-      await invokeCommand("print_document", { job: normalized });
+      // WebKitGTK leaves the page's own @page margin out, so the sheet's margin travels with the job.
+      await invokeCommand("print_document", { job: { ...normalized, margin: clampMargin(margin) } });
       onFinished();
     } catch (error) {
       undo();
