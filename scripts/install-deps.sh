@@ -7,7 +7,7 @@ packages=(
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libgtest-dev
   nodejs npm
   xvfb xauth xdotool imagemagick webkit2gtk-driver chromium
-  poppler-utils
+  libpoppler-glib-dev cups-daemon cups-client poppler-utils
 )
 
 missing=()

@@ -2,42 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/command_call.h"
 #include "platform/print.h"
 #include "print/text_rules.h"
 
 namespace penrill::print {
-
-namespace {
-
-// Names go out byte for byte; only the quotation mark, the backslash and
-// control characters are escaped.
-void append_json_string(std::string& out, const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-}
-
-}  // namespace
 
 std::vector<PrinterInfo> collect_printers(const std::vector<std::string>& names,
                                           const std::optional<std::string>& default_name) {
@@ -71,7 +40,7 @@ std::string printers_json(const std::vector<PrinterInfo>& printers) {
     for (std::size_t i = 0; i < printers.size(); ++i) {
         if (i) out += ',';
         out += "{\"name\":";
-        append_json_string(out, printers[i].name);
+        out += shell::json_escape_string(printers[i].name);
         out += ",\"default\":";
         out += printers[i].is_default ? "true" : "false";
         out += '}';

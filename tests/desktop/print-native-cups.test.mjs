@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { makeHome, startSession, waitFor } from "./lib/desktop.mjs";
+import { makeHome, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
 import { cupsAvailable, startCups } from "./lib/cups.mjs";
 import { invoke, loadPages, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords } from "./lib/printing.mjs";
 
@@ -56,4 +56,32 @@ test("an empty printer name prints on the default queue, sheets laid out", { ski
   const { path } = await printToQueue({ printer: "  ", paper: "letter", pagesPerSide: 4 });
   assert.deepEqual(pdfPageSize(path), [612, 792]);
   assert.deepEqual(pageWords(path), [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]);
+});
+
+test("the settings survive GTK's print dialog, confirmed with the keyboard", { skip }, async () => {
+  // A window whose print dialog waits for a person: xdotool plays that part.
+  const dialogHome = makeHome();
+  const own = await startSession(dialogHome, { CUPS_SERVER: cups.socket });
+  try {
+    await loadPages(own, 4);
+    const job = { printer: "alpha", paper: "a4", orientation: "landscape", pagesPerSide: 2, pages: "1-3" };
+    assert.deepEqual(await invoke(own, "print_document", { job }), { value: null });
+    const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Print$"]).split("\n").filter(Boolean)[0], 10000, 100);
+    assert.ok(dialog.value, "the print dialog did not open");
+    // The queue list fills in after the dialog shows; Return prints once "alpha" is selected.
+    const path = join(cups.jobs, `job-${jobs + 1}.pdf`);
+    const printed = await waitFor(async () => {
+      xdotool(["windowfocus", "--sync", dialog.value]);
+      xdotool(["key", "--clearmodifiers", "Return"]);
+      return waitForPdf(path, 1500);
+    }, 15000, 500);
+    assert.ok(printed.value, "the confirmed dialog sent no job");
+    jobs++;
+    assert.deepEqual(await waitForPrintEnd(own), ['finished:{"ok":true}', "afterprint"]);
+    assert.deepEqual(pdfPageSize(path), [842, 595]);
+    assert.deepEqual(pageWords(path), [["PAGE-1", "PAGE-2"], ["PAGE-3"]]);
+  } finally {
+    await own.close();
+    dialogHome.remove();
+  }
 });

@@ -3,9 +3,10 @@
 // page events that tell the page how a print ended.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession } from "./lib/desktop.mjs";
+import { makeHome, startSession, waitFor, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
 import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount } from "./lib/printing.mjs";
 
 let home, session, outDir, printed = 0;
@@ -94,4 +95,56 @@ test("a bad job is refused with the page's sentence", async () => {
   assert.deepEqual(await invoke(session, "print_document", {}), {
     error: "invalid args `job` for command `print_document`: command print_document missing required key job",
   });
+});
+
+test("cancelling GTK's print dialog gives the page afterprint alone", async () => {
+  // A window of its own whose dialogs wait for a person: xdotool plays that part.
+  const dialogHome = makeHome();
+  const own = await startSession(dialogHome);
+  try {
+    await loadPages(own, 2);
+    assert.deepEqual(await invoke(own, "print_document", { job: { paper: "a4", copies: 2 } }), { value: null });
+    const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Print$"]).split("\n").filter(Boolean)[0], 10000, 100);
+    assert.ok(dialog.value, "the print dialog did not open");
+    if (process.env.PENRILL_SCREENSHOTS) screenshot("root", join(process.env.PENRILL_SCREENSHOTS, "print-dialog.png"));
+    xdotool(["windowfocus", "--sync", dialog.value]);
+    xdotool(["key", "--clearmodifiers", "Escape"]);
+    assert.deepEqual(await waitForPrintEnd(own, 10000), ["afterprint"]);
+    assert.equal(xdotool(["search", "--onlyvisible", "--name", "^Print$"]), "");
+  } finally {
+    await own.close();
+    dialogHome.remove();
+  }
+});
+
+test("a web process that dies while the page renders fails the print and leaves the window running", async () => {
+  // A session of its own: WebDriver ends its session when the page crashes.
+  const crashHome = makeHome();
+  const crashOut = join(crashHome.dir, "printed");
+  mkdirSync(crashOut);
+  const own = await startSession(crashHome, { PENRILL_TEST_PRINT_DIR: crashOut });
+  try {
+    // The page holds its web process busy as printing starts, so the kill lands mid-print.
+    await loadPages(own, 2);
+    await own.eval(`addEventListener("beforeprint", () => { const end = Date.now() + 4000; while (Date.now() < end); });`);
+    const hostPid = Number(xdotool(["getwindowpid", await editorWindow()]));
+    const webProcesses = () =>
+      execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(hostPid)], { encoding: "utf8" })
+        .split("\n").filter((l) => l.includes("WebKitWebProc")).map((l) => Number(l.trim().split(/\s+/)[0]));
+    const [webProcess] = webProcesses();
+    assert.ok(webProcess, "no web process found");
+    assert.deepEqual(await invoke(own, "print_document", { job: { printer: "Print to File" } }), { value: null });
+    await sleep(500);
+    process.kill(webProcess, "SIGKILL");
+    // The page comes back in a new web process, the program keeps running,
+    // and no PDF claims a print that never happened.
+    const back = await waitFor(() => webProcesses().some((pid) => pid !== webProcess), 15000, 200);
+    assert.ok(back.value, "the page did not come back");
+    await sleep(3000);
+    process.kill(hostPid, 0);  // throws if the program died
+    assert.equal(existsSync(join(crashOut, "print-1.pdf")), false, "a PDF appeared after the web process died");
+  } finally {
+    await own.close().catch(() => {});
+    crashHome.remove();
+  }
 });

@@ -46,12 +46,21 @@ struct PrintRun {
     std::string output_path;               // the user's file, for the file printer
     std::string format = "pdf";
 
+    GtkWidget* dialog = nullptr;           // while the dialog is up
+    WebKitPrintOperation* operation = nullptr;  // while the page renders
     gulong crash_handler = 0;
-    bool web_process_died = false;
     bool render_failed = false;
 
     ~PrintRun() {
+        if (dialog) {
+            g_signal_handlers_disconnect_by_data(dialog, this);
+            gtk_widget_destroy(dialog);
+        }
         if (crash_handler) g_signal_handler_disconnect(view, crash_handler);
+        if (operation) {
+            g_signal_handlers_disconnect_by_data(operation, this);
+            g_object_unref(operation);
+        }
         if (!temp_folder.empty()) {
             for (const char* name : {"pages.pdf", "sheets.pdf"}) g_remove((temp_folder + "/" + name).c_str());
             g_rmdir(temp_folder.c_str());
@@ -108,6 +117,8 @@ void send_to_queue(PrintRun* run, const std::string& pdf) {
     gtk_print_settings_set_print_pages(job_settings, GTK_PRINT_PAGES_ALL);
     gtk_print_settings_set_page_ranges(job_settings, nullptr, 0);
     gtk_print_settings_set_scale(job_settings, 100);
+    gtk_print_settings_set_page_set(job_settings, GTK_PAGE_SET_ALL);
+    gtk_print_settings_set_reverse(job_settings, FALSE);
     GtkPrintJob* job = gtk_print_job_new(run->title.value_or("Penrill").c_str(), run->printer, job_settings, run->setup);
     g_object_unref(job_settings);
     GError* error = nullptr;
@@ -125,15 +136,19 @@ void on_render_failed(WebKitPrintOperation*, GError*, gpointer data) {
     static_cast<PrintRun*>(data)->render_failed = true;
 }
 
+// A web process that dies mid-print may still report "finished" (and leaves no
+// pages): the print has failed, whatever the operation says later.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<PrintRun*>(data)->web_process_died = true;
+    PrintRun::finish(static_cast<PrintRun*>(data), false);
 }
 
-void on_rendered(WebKitPrintOperation* operation, gpointer data) {
+void on_rendered(WebKitPrintOperation*, gpointer data) {
     auto* run = static_cast<PrintRun*>(data);
-    g_object_unref(operation);
-    // A web process that died mid-print still reports "finished": never take that for success.
-    if (run->render_failed || run->web_process_died) return PrintRun::finish(run, false);
+    g_signal_handlers_disconnect_by_data(run->operation, run);
+    g_clear_object(&run->operation);
+    g_signal_handler_disconnect(run->view, run->crash_handler);
+    run->crash_handler = 0;
+    if (run->render_failed) return PrintRun::finish(run, false);
     if (run->temp_folder.empty()) {
         return PrintRun::finish(run, g_file_test(run->output_path.c_str(), G_FILE_TEST_IS_REGULAR));
     }
@@ -193,14 +208,14 @@ void start_print(PrintRun* run) {
         }
     }
 
-    WebKitPrintOperation* operation = webkit_print_operation_new(run->view);
-    webkit_print_operation_set_print_settings(operation, render);
-    webkit_print_operation_set_page_setup(operation, run->setup);
+    run->operation = webkit_print_operation_new(run->view);
+    webkit_print_operation_set_print_settings(run->operation, render);
+    webkit_print_operation_set_page_setup(run->operation, run->setup);
     g_object_unref(render);
-    g_signal_connect(operation, "failed", G_CALLBACK(on_render_failed), run);
-    g_signal_connect(operation, "finished", G_CALLBACK(on_rendered), run);
+    g_signal_connect(run->operation, "failed", G_CALLBACK(on_render_failed), run);
+    g_signal_connect(run->operation, "finished", G_CALLBACK(on_rendered), run);
     run->crash_handler = g_signal_connect(run->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), run);
-    webkit_print_operation_print(operation);
+    webkit_print_operation_print(run->operation);
 }
 
 void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
@@ -213,9 +228,17 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
         run->chosen = gtk_print_unix_dialog_get_settings(unix_dialog);
         run->setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(unix_dialog));
     }
+    g_signal_handlers_disconnect_by_data(dialog, run);
+    run->dialog = nullptr;
     gtk_widget_destroy(GTK_WIDGET(dialog));
     if (!run->printer) return PrintRun::finish(run, false);  // cancelled
     start_print(run);
+}
+
+void on_dialog_destroyed(GtkWidget*, gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
+    run->dialog = nullptr;
+    PrintRun::finish(run, false);
 }
 
 void show_dialog(PrintRun* run) {
@@ -233,6 +256,9 @@ void show_dialog(PrintRun* run) {
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), run);
+    // The window closing takes the dialog with it, unanswered.
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroyed), run);
+    run->dialog = dialog;
     gtk_widget_show(dialog);
 }
 
