@@ -79,6 +79,8 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
 
     const win = await editorWindow();
     xdotool(["windowfocus", "--sync", win]);
+    // A click in the text gives the page the keyboard.
+    xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
     await sleep(500);
     xdotool(["key", "--clearmodifiers", "ctrl+p"]);
     await until(session, `document.querySelector('[data-testid="print-dialog"]')`);
