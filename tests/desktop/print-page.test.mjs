@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, editorWindow, xdotool, sleep, screenshot } from "./lib/desktop.mjs";
+import { makeHome, startSession, seedSession, waitFor, xdotool, sleep, screenshot } from "./lib/desktop.mjs";
 import { waitForPdf, pdfPageSize } from "./lib/printing.mjs";
 
 const markdown = [
@@ -77,7 +77,10 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
     });
     await until(session, `document.querySelector('[data-testid="source-editor"]') && document.documentElement.dataset.theme === "dark"`);
 
-    const win = await editorWindow();
+    // This session's window, by the title the page gave it (an earlier test's window may still be going away).
+    const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Quarterly plan"]).split("\n").filter(Boolean)[0], 10000, 100);
+    const win = found.value;
+    assert.ok(win, "the editor window");
     xdotool(["windowfocus", "--sync", win]);
     // A click in the text gives the page the keyboard.
     xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
