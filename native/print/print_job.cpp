@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "print/text_rules.h"
@@ -113,7 +112,7 @@ CommandError error(std::string_view text) { return {std::string(text)}; }
 Result<std::int32_t> entry_page(std::string_view digits) {
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc() || end != digits.data() + digits.size() || n > 2147483647u) return error(kEnterOneRange);
+    if (ec != std::errc() || end != digits.data() + digits.size() || n > 2147483647u) return error(kPageAboveRangeLimit);
     return static_cast<std::int32_t>(n);
 }
 

@@ -75,6 +75,6 @@ inline constexpr std::string_view kPageRangeTooLong = "That page range is too lo
 inline constexpr std::string_view kEnterPages = "Enter pages like 1-3, 5.";
 inline constexpr std::string_view kPagesStartAtOne = "Page numbers start at 1.";
 inline constexpr std::string_view kRangeStartsLow = "A page range has to start at the lower page.";
-inline constexpr std::string_view kEnterOneRange = "Enter pages like 2-5.";
+inline constexpr std::string_view kPageAboveRangeLimit = "Enter pages like 2-5.";
 
 }  // namespace penrill::print

@@ -9,7 +9,7 @@
 // chose or to the queue as a print job.
 #include <glib/gstdio.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "platform/gtk/print_gtk.h"
 

@@ -1,5 +1,6 @@
 // The printer list, the private print settings and the hand-off to the main
 // thread with the window's web view.
+#include <cmath>
 #include <cstring>
 
 #include "platform/gtk/gtk_app.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gtk/gtk_app.h"
+#include "platform/print_reply.h"
+
 namespace penrill::print {
 namespace {
 
@@ -32,6 +35,16 @@ TEST(PrintDocument, RefusesBadJobsInCheckOrder) {
         ASSERT_FALSE(answer.ok()) << c.job.dump();
         EXPECT_EQ(answer.error().text, c.error) << c.job.dump();
     }
+}
+
+TEST(PrintDocument, AWindowGoneBeforeThePrintRunsAnswersAtOnce) {
+    // The window closed after the call was made: its print is dropped unrun.
+    auto closed = std::make_shared<shell::WindowState>();
+    const auto start = shell::monotonic_now();
+    auto answer = print_document(shell::WindowHandle(closed), Json::object());
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().text, "Print did not start.");
+    EXPECT_LT(shell::monotonic_now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace
