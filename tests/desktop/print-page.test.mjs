@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, xdotool, sleep, screenshot } from "./lib/desktop.mjs";
+import { makeHome, startSession, seedSession, waitFor, xdotool, sleep } from "./lib/desktop.mjs";
 import { waitForPdf, pdfPageSize } from "./lib/printing.mjs";
 
 const markdown = [
@@ -63,28 +63,48 @@ function firstPagePixels(pdf) {
   return rgb;
 }
 
+/** A session whose one tab shows `markdown` as source in the dark theme, and its window. */
+async function sourceTabSession(home, env) {
+  const session = await startSession(home, env);
+  await seedSession(session, {
+    version: 1,
+    theme: "dark",
+    activeIndex: 0,
+    tabs: [{ id: "plan", path: null, markdown, savedMarkdown: markdown, mode: "source" }],
+  });
+  await until(session, `document.querySelector('[data-testid="source-editor"]') && document.documentElement.dataset.theme === "dark"`);
+  // This session's window, by the title the page gave it (an earlier test's window may still be going away).
+  const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Quarterly plan"]).split("\n").filter(Boolean)[0], 10000, 100);
+  assert.ok(found.value, "the editor window");
+  xdotool(["windowfocus", "--sync", found.value]);
+  // A click in the text gives the page the keyboard.
+  xdotool(["mousemove", "--window", found.value, "400", "300", "click", "1"]);
+  await sleep(500);
+  return { session, win: found.value };
+}
+
+test("File > Print… opens the program's dialog over the formatted view; Escape closes it and the source comes back", async () => {
+  const home = makeHome();
+  const { session, win } = await sourceTabSession(home);
+  try {
+    xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
+    await sleep(800);
+    xdotool(["mousemove", "--window", win, "120", "139", "click", "1"]);
+    await until(session, `document.querySelector('[data-testid="print-dialog"]') && document.querySelector(".ProseMirror")`);
+    xdotool(["key", "Escape"]);
+    await until(session, `!document.querySelector('[data-testid="print-dialog"]') && document.querySelector('[data-testid="source-editor"]')`);
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
 test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text on white, and the source comes back", async () => {
   const home = makeHome();
   const outDir = join(home.dir, "printed");
   mkdirSync(outDir);
-  const session = await startSession(home, { PENRILL_TEST_PRINT_DIR: outDir });
+  const { session } = await sourceTabSession(home, { PENRILL_TEST_PRINT_DIR: outDir });
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "dark",
-      activeIndex: 0,
-      tabs: [{ id: "plan", path: null, markdown, savedMarkdown: markdown, mode: "source" }],
-    });
-    await until(session, `document.querySelector('[data-testid="source-editor"]') && document.documentElement.dataset.theme === "dark"`);
-
-    // This session's window, by the title the page gave it (an earlier test's window may still be going away).
-    const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Quarterly plan"]).split("\n").filter(Boolean)[0], 10000, 100);
-    const win = found.value;
-    assert.ok(win, "the editor window");
-    xdotool(["windowfocus", "--sync", win]);
-    // A click in the text gives the page the keyboard.
-    xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
-    await sleep(500);
     xdotool(["key", "--clearmodifiers", "ctrl+p"]);
     await until(session, `document.querySelector('[data-testid="print-dialog"]')`);
     assert.ok(await session.eval(`return document.querySelector(".ProseMirror") !== null;`), "the formatted view is behind the dialog");
@@ -118,7 +138,6 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
     await until(session, `document.querySelector('[data-testid="source-editor"]') && !document.querySelector('[data-testid="print-dialog"]')`);
     await until(session, `!document.documentElement.hasAttribute("data-diagram-paper")`);
     assert.deepEqual(await session.eval("return window.__paperStates;"), ["true", null]);
-    screenshot(win, join(home.dir, "after-print.png"));
 
     assert.deepEqual(pdfPageSize(pdf), [595, 842]);
     const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
