@@ -212,7 +212,7 @@ async function firstPagePixels(file) {
 const sample = [
   "# Printed title",
   "",
-  "Opening words on the first sheet.",
+  "Opening words on the first sheet, with `inline code`.",
   "",
   "```js",
   "const answer = 42;",
@@ -234,7 +234,7 @@ describe("the printout in Chromium's PDF", () => {
       await writeFile(file, await page.pdf({ preferCSSPageSize: true }));
       const pages = await pdfPages(file);
       assert.equal(pages.length, 2);
-      assert.match(pages[0], /Printed title[\s\S]*Opening words on the first sheet\.[\s\S]*const answer = 42;/);
+      assert.match(pages[0], /Printed title[\s\S]*Opening words on the first sheet, with inline code ?\.[\s\S]*const answer = 42;/);
       assert.doesNotMatch(pages[0], /Closing words/);
       assert.match(pages[1], /Closing words on the second sheet\./);
       assert.match(pages[0], /\b1 ?\/ ?2\b/);
@@ -243,6 +243,19 @@ describe("the printout in Chromium's PDF", () => {
       for (const chrome of ["notes.md", "Margin", "Width", "Formatted", "Choose where this note goes", "Page break", "\\d+ words"]) {
         assert.doesNotMatch(all, new RegExp(chrome), chrome);
       }
+
+      await page.emulateMedia({ media: "print" });
+      const colours = await page.evaluate(() =>
+        [".ProseMirror p", ".ProseMirror p code", ".milkdown-code-block .cm-editor"].map((selector) => {
+          const style = getComputedStyle(document.querySelector(selector));
+          return [style.color, style.backgroundColor];
+        }),
+      );
+      assert.deepEqual(colours, [
+        ["rgb(26, 36, 32)", "rgba(0, 0, 0, 0)"],
+        ["rgb(26, 36, 32)", "rgb(244, 246, 245)"],
+        ["rgb(26, 36, 32)", "rgb(244, 246, 245)"],
+      ]);
 
       const pixels = await firstPagePixels(file);
       const light = (p) => p[0] + p[1] + p[2];
