@@ -127,6 +127,11 @@ Result<PrintJob> read_print_job(const Json& job) {
             auto read = read_field(out, i, *it);
             if (!read) return read.error();
         }
+        if (auto it = job.find("margin"); it != job.end()) {
+            auto margin = read_u32(*it);
+            if (!margin) return margin.error();
+            out.margin = margin.value();
+        }
         return out;
     }
     if (job.is_array()) {
@@ -198,6 +203,7 @@ Result<PrintRequest> make_print_request(const PrintJob& job) {
     default: request.pages_per_side = 1;
     }
     request.collate = job.collate;
+    request.margin_points = std::min<std::uint32_t>(job.margin, 32) * 72.0 / 25.4;
     request.landscape = job.orientation == "landscape";
     request.duplex = job.sides == "long-edge"    ? Duplex::LongEdge
                      : job.sides == "short-edge" ? Duplex::ShortEdge

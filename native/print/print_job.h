@@ -26,6 +26,9 @@ struct PrintJob {
     std::string paper;
     std::uint32_t scale = 100;
     std::uint32_t pages_per_side = 1;
+    // Millimetres on every side of the sheet, object form only. WebKitGTK does
+    // not lay out the page's own @page margin, so the page sends it here.
+    std::uint32_t margin = 0;
 };
 
 /// Reads `job` from an object (keys in any order) or an array (table order,
@@ -52,6 +55,7 @@ struct PrintRequest {
     bool landscape = false;
     Duplex duplex = Duplex::OneSided;
     std::vector<PageRange> page_ranges;  // empty: all pages
+    double margin_points = 0;            // every side, 0 to 32 mm
 };
 
 /// A page number: trimmed, one optional "+", decimal digits up to 4294967295, at least 1.

@@ -51,7 +51,8 @@ void run_print_operation(PrintRequest request, shell::WindowHandle window, shell
         settings.set_paper_size(request.paper_inches->first * 72, request.paper_inches->second * 72);
     }
     settings.set_orientation(request.landscape);
-    settings.set_margins(0, 0, 0, 0);
+    const double margin = request.margin_points;
+    settings.set_margins(margin, margin, margin, margin);
     settings.set_scaling_factor(request.scale_factor);
     settings.set_copies(static_cast<int>(request.copies));
     settings.set_collate(request.collate);

@@ -140,6 +140,14 @@ TEST(PrintRequest, ClampsCopiesScaleAndPagesPerSide) {
     }
 }
 
+TEST(PrintRequest, MarginInMillimetresBecomesPointsOnEverySide) {
+    const std::vector<std::pair<const char*, double>> margins = {{"{}", 0}, {R"({"margin":16})", 16 * 72 / 25.4},
+                                                                 {R"({"margin":40})", 32 * 72 / 25.4}};
+    for (auto [in, out] : margins) EXPECT_DOUBLE_EQ(request_for(in).margin_points, out) << in;
+    EXPECT_FALSE(read_print_job(Json::parse(R"({"margin":"16"})")));
+    EXPECT_FALSE(read_print_job(Json::parse(R"({"margin":-1})")));
+}
+
 TEST(PrintRequest, ExactWordsSelectOrientationPaperAndSides) {
     EXPECT_TRUE(request_for(R"({"orientation":"landscape"})").landscape);
     EXPECT_FALSE(request_for(R"({"orientation":"Landscape"})").landscape);

@@ -8,13 +8,13 @@ import { LazyRichEditor as RichEditor } from "../editor/LazyRichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";
+import { usePrinting } from "../print/use-printing";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { useEditor } from "./editor-context";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { FilePane } from "./FilePane";
 import { countWords, documentTitle } from "./labels";
 import { defaultMeasure, loadMeasure, measureCss, sliderToMeasure, storeMeasure, type Measure } from "./measure";
-import { defaultPrintMargin, loadPrintMargin, storePrintMargin } from "./print-margin";
 import { StatusBar } from "./StatusBar";
 import { TabStrip } from "./TabStrip";
 import { Toolbar } from "./Toolbar";
@@ -37,16 +37,12 @@ export function AppLayout() {
   const editor = useEditor();
   const { state, active, notify, updateMarkdown, adoptNormalized, toggleMode } = editor;
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
-  const [printMargin, setPrintMargin] = useState<number>(() => loadPrintMargin());
+  const printing = usePrinting(active?.mode ?? null, toggleMode);
   const { paneOpen, togglePane } = useWorkspace();
 
   const changeMeasure = useCallback((value: Measure) => {
     storeMeasure(value);
     setMeasure(value);
-  }, []);
-  const changeMargin = useCallback((value: number) => {
-    storePrintMargin(value);
-    setPrintMargin(value);
   }, []);
 
   useEffect(() => {
@@ -106,7 +102,7 @@ export function AppLayout() {
         onCycleTheme={editor.cycleTheme}
         paneOpen={paneOpen}
         onToggleFiles={togglePane}
-        onPrint={() => window.print()}
+        onPrint={printing.startPrint}
       />
       {paneOpen ? <FilePane /> : null}
       <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />
@@ -142,10 +138,11 @@ export function AppLayout() {
         measure={measure}
         onMeasure={(position) => changeMeasure(sliderToMeasure(position))}
         onMeasureReset={() => changeMeasure(defaultMeasure)}
-        printMargin={printMargin}
-        onPrintMargin={changeMargin}
-        onPrintMarginReset={() => changeMargin(defaultPrintMargin)}
+        printMargin={printing.margin}
+        onPrintMargin={printing.changeMargin}
+        onPrintMarginReset={printing.resetMargin}
       />
+      {printing.dialog}
       {state.confirm ? (
         <ConfirmDialog
           title={state.confirm.title}

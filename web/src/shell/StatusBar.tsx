@@ -1,6 +1,6 @@
 /** The status bar: where the document lives, the message, page width, print margin and counts. */
 import { measureLabel, measureSliderMax, measureToSlider, type Measure } from "./measure";
-import { marginLabel } from "./print-margin";
+import { marginLabel } from "../print/print-margin";
 import type { TabMode } from "./store";
 
 /** What the layout shows in the status bar. */

@@ -2,7 +2,8 @@
  * The print margin the status bar adjusts, in whole millimetres, kept in page
  * storage between runs.
  */
-import { pageStorage } from "./session";
+import { pageStorage } from "../shell/session";
+import { clampWhole } from "./print-job";
 
 /** The page-storage key of the print margin. */
 export const printMarginKey = "corvel.print-margin.v1";
@@ -12,8 +13,7 @@ export const defaultPrintMargin = 16;
 
 /** Rounds to whole millimetres (halves upward) within 8..32; anything not finite gives the default. */
 export function clampMargin(value: number): number {
-  if (!Number.isFinite(value)) return defaultPrintMargin;
-  return Math.min(32, Math.max(8, Math.floor(value + 0.5)));
+  return clampWhole(value, 8, 32, defaultPrintMargin);
 }
 
 /** Reads stored text; missing, blank or non-numeric text gives the default. */

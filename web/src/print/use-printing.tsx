@@ -1,0 +1,75 @@
+/**
+ * The layout's printing state in one hook: the print margin, the paper and
+ * orientation of the last submitted job, the page-layout rules they give,
+ * the print dialog and the print flow that opens it.
+ */
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from "react";
+import type { TabMode } from "../shell/store";
+import { applyPrintLayout, defaultPrintPageOptions, type PrintPageOptions } from "./page-layout";
+import { PrintDialog } from "./PrintDialog";
+import { usePrintFlow } from "./print-flow";
+import type { PrintJob } from "./print-job";
+import { defaultPrintMargin, loadPrintMargin, storePrintMargin } from "./print-margin";
+import "../styles/print.css";
+
+/** What the layout needs for printing. */
+export interface Printing {
+  margin: number;
+  changeMargin(value: number): void;
+  resetMargin(): void;
+  startPrint(): void;
+  /** The print dialog while it is open, else null. */
+  dialog: ReactElement | null;
+}
+
+/** Printing for the layout, fed with the active tab's mode (null without a tab) and the store's mode switch. */
+export function usePrinting(mode: TabMode | null, toggleMode: () => void): Printing {
+  const [margin, setMargin] = useState<number>(() => loadPrintMargin());
+  const [options, setOptions] = useState<PrintPageOptions>(defaultPrintPageOptions);
+  const [open, setOpen] = useState(false);
+  // Set from the start of a print until its dialog has finished or been cancelled.
+  const held = useRef(false);
+
+  useEffect(() => applyPrintLayout(margin, options), [margin, options]);
+
+  const changeMargin = useCallback((value: number) => {
+    storePrintMargin(value);
+    setMargin(value);
+  }, []);
+  const resetMargin = useCallback(() => changeMargin(defaultPrintMargin), [changeMargin]);
+
+  const hooks = useMemo(
+    () => ({
+      hold: () => {
+        held.current = true;
+      },
+      open: () => setOpen(true),
+      isOpen: () => held.current,
+    }),
+    [],
+  );
+  const startPrint = usePrintFlow(mode, mode !== null, toggleMode, hooks);
+
+  const close = useCallback(() => {
+    held.current = false;
+    setOpen(false);
+  }, []);
+  const cancel = useCallback(() => {
+    close();
+    window.dispatchEvent(new Event("afterprint"));
+  }, [close]);
+  // The rules are written at once, because printing follows before the next render.
+  const print = useCallback(
+    (job: PrintJob) => {
+      const next = { paper: job.paper, orientation: job.orientation };
+      applyPrintLayout(margin, next);
+      setOptions(next);
+    },
+    [margin],
+  );
+
+  const dialog = open ? (
+    <PrintDialog margin={margin} onMargin={changeMargin} onCancel={cancel} onPrint={print} onFinished={close} />
+  ) : null;
+  return { margin, changeMargin, resetMargin, startPrint, dialog };
+}
