@@ -30,17 +30,18 @@ const programs = [
   { name: "floor (bare GTK + WebKitGTK)", binary: join(buildDir, "bench/bare_webview"), scriptTitle: "floor ready" },
 ].map((p) => ({ ...p, installed: p.binary !== null && existsSync(p.binary), visible: [], painted: [], memory: [] }));
 
-function childrenOf(pid) {
-  const kids = [];
+/** Ids of every process in the session `sid` (the program runs as its session's leader). */
+function sessionMembers(sid) {
+  const members = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === pid) kids.push(Number(entry));
+      // Fields after the command: state, ppid, pgrp, session.
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[3]) === sid) members.push(Number(entry));
     } catch {}
   }
-  return kids;
+  return members;
 }
 
 function residentKiB(pid) {
@@ -52,20 +53,28 @@ function residentKiB(pid) {
   }
 }
 
-/** Resident KiB of the process and everything under it, by process name. */
-function treeResident(pid, into = {}) {
-  try {
-    const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-    into[name] = (into[name] ?? 0) + residentKiB(pid);
-  } catch {}
-  for (const kid of childrenOf(pid)) treeResident(kid, into);
+/**
+ * Resident KiB of every process of the program's session, by process name:
+ * helpers a program starts through a launcher or a double fork are not its
+ * children but stay in its session.
+ */
+function sessionResident(sid) {
+  const into = {};
+  for (const pid of sessionMembers(sid)) {
+    try {
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      into[name] = (into[name] ?? 0) + residentKiB(pid);
+    } catch {}
+  }
   return into;
 }
 
 async function measure(program) {
   const home = makeHome();
   const start = performance.now();
-  const app = launch(program.binary, { ...home.env, HOME: home.dir, ...program.env });
+  // setsid execs in place (a spawned child leads no process group), so the
+  // program keeps the pid and leads a session of its own.
+  const app = launch("setsid", { ...home.env, HOME: home.dir, ...program.env }, [program.binary]);
   try {
     const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 20000, 5);
     if (!shown.value) throw new Error("no window");
@@ -77,9 +86,15 @@ async function measure(program) {
     await waitFor(ready, 20000, 10);
     program.painted.push(performance.now() - start);
     await sleep(3000);
-    program.memory.push(treeResident(app.pid));
+    program.memory.push(sessionResident(app.pid));
   } finally {
     await stop(app);
+    // Helpers a program leaves behind would hold our pipes open and skew the next runs.
+    for (const pid of sessionMembers(app.pid)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
     home.remove();
   }
 }
@@ -98,7 +113,7 @@ for (let run = 0; run < runs; ++run)
     }
   }
 
-console.log(`Start-up, median of ${runs} interleaved runs; memory 3 s after start (whole process tree, median of the totals)`);
+console.log(`Start-up, median of ${runs} interleaved runs; memory 3 s after start (every process of its session, median of the totals)`);
 console.log("| program | window visible | content painted (floor: first page script) | resident memory | per process (MiB) |");
 console.log("|---|---|---|---|---|");
 for (const program of programs) {
