@@ -42,7 +42,7 @@ struct PrintRun {
     GtkPageSetup* setup = nullptr;
     int across = 1, down = 1;
     bool to_file = false;
-    std::string temp_folder;               // empty when printing straight to the user's file
+    std::string temp_folder;               // where the page renders before it goes anywhere
     std::string output_path;               // the user's file, for the file printer
     std::string format = "pdf";
 
@@ -132,6 +132,15 @@ void send_to_queue(PrintRun* run, const std::string& pdf) {
     g_object_unref(job);  // the job keeps itself until it is sent
 }
 
+bool copy_file(const std::string& from, const std::string& to) {
+    GFile* source = g_file_new_for_path(from.c_str());
+    GFile* target = g_file_new_for_path(to.c_str());
+    const bool copied = g_file_copy(source, target, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, nullptr);
+    g_object_unref(source);
+    g_object_unref(target);
+    return copied;
+}
+
 void on_render_failed(WebKitPrintOperation*, GError*, gpointer data) {
     static_cast<PrintRun*>(data)->render_failed = true;
 }
@@ -149,13 +158,14 @@ void on_rendered(WebKitPrintOperation*, gpointer data) {
     g_signal_handler_disconnect(run->view, run->crash_handler);
     run->crash_handler = 0;
     if (run->render_failed) return PrintRun::finish(run, false);
-    if (run->temp_folder.empty()) {
-        return PrintRun::finish(run, g_file_test(run->output_path.c_str(), G_FILE_TEST_IS_REGULAR));
-    }
     const std::string pages = run->temp_folder + "/pages.pdf";
     std::string error;
     if (run->to_file) {
-        // Several pages per sheet to the user's file.
+        // The user's file is written only from a whole render, so a web process
+        // that dies mid-print leaves no torn file behind.
+        if (run->across * run->down == 1 && run->format == "pdf") {
+            return PrintRun::finish(run, copy_file(pages, run->output_path));
+        }
         return PrintRun::finish(run, lay_out_sheets(pages, run->across, run->down, run->output_path, run->format, error));
     }
     if (run->across * run->down == 1) return send_to_queue(run, pages);
@@ -186,7 +196,7 @@ void start_print(PrintRun* run) {
     GtkPrintSettings* render = gtk_print_settings_copy(run->chosen);
     gtk_print_settings_set_printer(render, gtk_printer_get_name(run->printer));
     gtk_print_settings_set_number_up(render, 1);
-    if (!run->to_file || number_up > 1) {
+    {
         gchar* folder = g_dir_make_tmp("penrill-print-XXXXXX", nullptr);
         GtkPrinter* file_printer = run->to_file ? GTK_PRINTER(g_object_ref(run->printer)) : find_printer(is_file_printer);
         if (!folder || !file_printer) {
