@@ -64,7 +64,9 @@ std::string build_and_run(AppBuilder builder, ApplicationContext context) {
     if (!gtk_init_check(nullptr, nullptr)) return "failed to run the GTK shell: cannot open a display";
     // The page blinks its carets and rests them after a while without input; the
     // engine's own blink never rests, and every blink repaints and composites the view.
-    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
+    // Its caret is kept solid by a blink time too long to end, not by turning blinking
+    // off: with blinking off the engine services its caret at every display refresh.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT, nullptr);
 
     static App app;  // lives until the process exits
     app.builder = std::move(builder);

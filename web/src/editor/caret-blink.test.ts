@@ -10,9 +10,17 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-test("blinks while the user is at work, then rests shown until the next input", () => {
+const type = () => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
+
+test("starts shown and still, blinks while the user is at work, then rests shown until the next input", () => {
   stop = startCaretBlink();
   expect(caret()).toBe("on");
+  // Focus and selection set by the page itself at start-up wake nothing.
+  document.dispatchEvent(new Event("focusin"));
+  document.dispatchEvent(new Event("selectionchange"));
+  expect(vi.getTimerCount()).toBe(0);
+
+  type();
   vi.advanceTimersByTime(blinkPhaseMs);
   expect(caret()).toBe("off");
   vi.advanceTimersByTime(blinkPhaseMs);
@@ -32,9 +40,10 @@ test("blinks while the user is at work, then rests shown until the next input", 
 test.each([
   ["keydown", () => document.body.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true }))],
   ["pointerdown", () => document.body.dispatchEvent(new Event("pointerdown", { bubbles: true }))],
-  ["selectionchange", () => document.dispatchEvent(new Event("selectionchange"))],
+  ["input", () => document.body.dispatchEvent(new Event("input", { bubbles: true }))],
 ])("%s shows the caret at once and restarts the blinking time", (_name, fire) => {
   stop = startCaretBlink();
+  type();
   vi.advanceTimersByTime(blinkForMs - blinkPhaseMs);
   fire();
   expect(caret()).toBe("on");
@@ -46,7 +55,9 @@ test.each([
 test("leaving the window rests the caret; stopping removes every trace", () => {
   stop = startCaretBlink(document.documentElement, { timesNativeCaret: true });
   expect(document.documentElement.dataset.nativeCaret).toBe("timed");
+  type();
   vi.advanceTimersByTime(blinkPhaseMs);
+  expect(caret()).toBe("off");
   window.dispatchEvent(new Event("blur"));
   expect(caret()).toBe("on");
   stop();

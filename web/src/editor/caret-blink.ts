@@ -2,8 +2,9 @@
  * Blinks the editors' drawn carets with a timer that stops after a while
  * without input, instead of an endless CSS animation: an animation that never
  * ends makes WebKitGTK composite a frame at every refresh, which costs whole
- * cores with software GL. After `blinkForMs` of quiet the caret stays shown,
- * as GTK's own text fields do.
+ * cores with software GL. The caret starts shown and still; it blinks from
+ * the user's input on, and after `blinkForMs` of quiet stays shown, as GTK's
+ * own text fields do.
  */
 import "./caret-blink.css";
 
@@ -12,8 +13,10 @@ export const blinkPhaseMs = 600;
 /** How long the caret keeps blinking after the last input (GTK's default blink timeout). */
 export const blinkForMs = 10000;
 
-// Whatever moves the caret or means the user is at work restarts the blink shown.
-const restartingEvents = ["keydown", "pointerdown", "input", "focusin", "compositionend"] as const;
+// Only the user's own input starts the blink: focus and selection also change
+// when the page restores a session at start-up, and a blink nobody looks at
+// would keep the idle window busy for its whole blinking time.
+const restartingEvents = ["keydown", "pointerdown", "input", "compositionend"] as const;
 
 /** How the page's blink is applied. */
 export interface CaretBlinkOptions {
@@ -47,14 +50,12 @@ export function startCaretBlink(root: HTMLElement = document.documentElement, op
   };
 
   for (const name of restartingEvents) doc.addEventListener(name, restart, true);
-  doc.addEventListener("selectionchange", restart);
   const view = doc.defaultView;
   view?.addEventListener("blur", settle);
-  restart();
+  settle();
 
   return () => {
     for (const name of restartingEvents) doc.removeEventListener(name, restart, true);
-    doc.removeEventListener("selectionchange", restart);
     view?.removeEventListener("blur", settle);
     if (phase !== null) clearInterval(phase);
     if (quiet !== null) clearTimeout(quiet);
