@@ -24,6 +24,9 @@ import { joinSplitLinks } from "./link-marks";
 import { keepAlertMarkers } from "./alert-marker";
 import { keepLatexFences } from "./latex-fence";
 import { plainListItemView } from "./plain-list-item";
+import { lazyTable } from "./lazy-table";
+import { headingIdsOnOpen } from "./heading-ids";
+import { listener } from "@milkdown/kit/plugin/listener";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -122,8 +125,12 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     // Keep the common Markdown forms rather than the serializer's own defaults.
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, handlePaste: pastePictures }));
+    headingIdsOnOpen(ctx);
   });
-  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView);
+  // The change listener writes the whole document out at start and after edits for
+  // listeners this program never registers (the store takes its text from `markdown()`).
+  void crepe.editor.remove(listener);
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable);
 
   let write: ((doc: ProseNode) => string) | null = null;
   return {

@@ -166,6 +166,11 @@ describe("formatted editor in a plain browser", () => {
       await page.mouse.move(5, 5);
       const displays = () =>
         page.$$eval(".milkdown-table-block .handle[data-show='false']", (handles) => handles.map((handle) => getComputedStyle(handle).display));
+      // A table the pointer has not reached yet is drawn without handles at all.
+      assert.ok((await displays()).every((display) => display === "none"));
+      await page.hover(".milkdown-table-block");
+      await page.waitForSelector(".milkdown-table-block [data-role='col-drag-handle']");
+      await page.mouse.move(5, 5);
       assert.deepEqual([...new Set(await displays())], ["none"]);
 
       const cell = await page.$(".milkdown-table-block tbody tr:nth-child(2) td:nth-child(2)");

@@ -1,0 +1,46 @@
+import { afterEach, expect, test, vi } from "vitest";
+import { EditorView } from "@milkdown/kit/prose/view";
+import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+
+let editor: FormattedEditor | null = null;
+let root: HTMLElement | null = null;
+
+afterEach(async () => {
+  await editor?.destroy();
+  root?.remove();
+  editor = null;
+  root = null;
+});
+
+async function open(markdown: string) {
+  root = document.createElement("div");
+  document.body.append(root);
+  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
+  await editor.start();
+  return editor.view();
+}
+
+const headingIds = () => [...root!.querySelectorAll("h1, h2, h3")].map((h) => h.id);
+
+test("an opened document has its heading ids from the first draw, numbered on repeats, with no transaction to set them", async () => {
+  const markdown = ["# Intro", "", "## Same Name", "", "> ## Same Name", "", "- ## Same Name", "", "##", "", "## Other one", ""].join("\n");
+  const dispatch = vi.spyOn(EditorView.prototype, "dispatch");
+  try {
+    await open(markdown);
+    expect(headingIds()).toEqual(["intro", "same-name", "same-name-#2", "same-name-#3", "", "other-one"]);
+    // The library's own pass after the view exists finds nothing left to change.
+    expect(dispatch.mock.calls.filter(([tr]) => tr.docChanged)).toEqual([]);
+    expect(editor!.markdown()).toBe(markdown);
+  } finally {
+    dispatch.mockRestore();
+  }
+});
+
+test("ids follow edits: a new heading with a taken name is numbered", async () => {
+  const view = await open("# Title\n\ntext\n");
+  const end = view.state.doc.content.size;
+  const heading = view.state.schema.nodes.heading.create({ level: 1 }, view.state.schema.text("Title"));
+  view.dispatch(view.state.tr.insert(end, heading));
+  await new Promise((done) => setTimeout(done, 0));
+  expect(headingIds()).toEqual(["title", "title-#2"]);
+});
