@@ -1,11 +1,13 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { contentPolicyPlugin } from "./content-policy";
+import { caretColourRule } from "./caret-colour-rule";
 
 export default defineConfig({
   base: "/",
   publicDir: "public",
   plugins: [react(), contentPolicyPlugin()],
+  css: { postcss: { plugins: [caretColourRule()] } },
   build: {
     outDir: "dist",
     assetsDir: "assets",

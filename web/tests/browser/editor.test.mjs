@@ -267,6 +267,28 @@ describe("formatted editor in a plain browser", () => {
     }
   });
 
+  test("the drawn caret has the theme's colour while the editor has focus, none without it, and the root carries no caret colour", async () => {
+    const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: "Intro\n\nOutro\n" }]);
+    try {
+      await caretAtEnd(page, "p");
+      await page.keyboard.type("x");
+      const caret = () =>
+        page.$eval(".ProseMirror > .prosemirror-virtual-cursor", (cursor) => {
+          const style = getComputedStyle(cursor);
+          return { style: style.borderLeftStyle, width: style.borderLeftWidth };
+        });
+      assert.deepEqual(await caret(), { style: "solid", width: "2px" });
+      // A colour set on the root would be inherited by every block, so each focus change would restyle them all.
+      const rootColour = await page.$eval(".ProseMirror", (root) => getComputedStyle(root).getPropertyValue("--prosemirror-virtual-cursor-color"));
+      assert.equal(rootColour.trim(), "");
+      await page.$eval(".ProseMirror", (root) => root.blur());
+      assert.equal((await caret()).style, "none");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("a typed mermaid fence stays code until the cursor leaves it, then draws", async () => {
     const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: "Intro\n\nOutro\n" }]);
     try {
