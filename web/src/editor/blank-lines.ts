@@ -8,7 +8,7 @@ import { unified } from "unified";
 import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
-import type { Root, RootContent } from "mdast";
+import type { Html, Root, RootContent } from "mdast";
 
 const emptyLineTag = "<br />";
 const tagLinePattern = /^<br\s*\/?\s*>$/i;
@@ -136,4 +136,21 @@ export function expandBlankLines(text: string, gaps = blankLineGaps(text, topLev
   }
   parts.push(text.slice(copied));
   return parts.join("");
+}
+
+/**
+ * The parse of `expandBlankLines(text, gaps)` made from `tree`, the parse of `text`:
+ * its blocks with a `<br />` block per empty line in the gaps. The added blocks carry
+ * no positions; the editor does not read them.
+ */
+export function expandBlankLinesInTree(tree: Root, gaps: readonly Gap[]): Root {
+  if (gaps.length === 0) return tree;
+  const emptyLines = (count: number): Html[] => Array.from({ length: count }, () => ({ type: "html", value: emptyLineTag }));
+  const after = new Map(gaps.filter((gap) => !gap.leading).map((gap) => [gap.start, gap.count]));
+  const children: RootContent[] = emptyLines(gaps.find((gap) => gap.leading)?.count ?? 0);
+  for (const node of tree.children) {
+    children.push(node);
+    children.push(...emptyLines(after.get(node.position?.end.offset ?? -1) ?? 0));
+  }
+  return { ...tree, children };
 }

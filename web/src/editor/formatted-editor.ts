@@ -17,6 +17,7 @@ import { proxyImageUrl, readFileAsDataUrl } from "./images";
 import { createBlockWriter } from "./block-serializer";
 import { keepOutOfCommitSelection } from "./commit-selection";
 import { layoutSource } from "./source-layout";
+import { parseOnce } from "./parse-once";
 import { keepSourceText } from "./kept-text";
 import { collapseBlankLines } from "./blank-lines";
 import { startingSelection } from "./starting-selection";
@@ -68,7 +69,7 @@ function clearThen(insert: { key: CmdKey<unknown> }) {
 
 /** Makes a Crepe editor with the program's configuration and extensions registered in order. */
 export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
-  const layout = layoutSource(options.markdown);
+  const { layout, tree } = layoutSource(options.markdown);
   const crepe = new Crepe({
     root: options.root,
     defaultValue: layout.editorText,
@@ -130,6 +131,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   // The change listener writes the whole document out at start and after edits for
   // listeners this program never registers (the store takes its text from `markdown()`).
   void crepe.editor.remove(listener);
+  if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
   crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable);
 
   let write: ((doc: ProseNode) => string) | null = null;

@@ -3,9 +3,9 @@
  * slices its blocks came from, so that blocks the user leaves alone can be
  * written back byte for byte.
  */
-import type { RootContent } from "mdast";
+import type { Root, RootContent } from "mdast";
 import { toString } from "mdast-util-to-string";
-import { blankLineGaps, expandBlankLines, parseMarkdown, topLevelBlocks } from "./blank-lines";
+import { blankLineGaps, expandBlankLines, expandBlankLinesInTree, parseMarkdown, topLevelBlocks } from "./blank-lines";
 
 /**
  * One stretch of the stored text in document order: a gap (blank lines between
@@ -71,8 +71,12 @@ function fenceFor(value: string): string {
   return "`".repeat(longest + 1);
 }
 
-/** Lays out `source` for the formatted editor. */
-export function layoutSource(source: string): SourceLayout {
+/**
+ * Lays out `source` for the formatted editor; with it comes the parse of the editor's
+ * text made from the layout's own (so the editor need not parse again) and the text
+ * its positions point into, or null where that cannot be made.
+ */
+export function layoutSource(source: string): { layout: SourceLayout; tree: { root: Root; text: string } | null } {
   const ending = source.includes("\r\n") ? "\r\n" : "\n";
   const prefix = source.startsWith("\uFEFF") ? "\uFEFF" : "";
   const frontMatter = findFrontMatter(source, prefix.length);
@@ -96,7 +100,8 @@ export function layoutSource(source: string): SourceLayout {
     return bodyStart + offset + low;
   };
 
-  const blocks = topLevelBlocks(parseMarkdown(lf));
+  const tree = parseMarkdown(lf);
+  const blocks = topLevelBlocks(tree);
   const gaps = blankLineGaps(lf, blocks);
   const empties = new Map<number, number>();
   for (const gap of gaps) empties.set(gap.end, gap.count);
@@ -127,5 +132,8 @@ export function layoutSource(source: string): SourceLayout {
     const fence = fenceFor(frontMatter.value);
     editorText = `${fence}yaml\n${frontMatter.value}${frontMatter.value ? "\n" : ""}${fence}\n\n${editorText}`;
   }
-  return { source, ending, prefix, frontMatter, units, editorText };
+  const layout = { source, ending, prefix, frontMatter, units, editorText };
+  // Front matter comes before everything as a code block; otherwise the editor's text
+  // differs from the parsed one only by the empty lines added in the gaps.
+  return { layout, tree: frontMatter ? null : { root: expandBlankLinesInTree(tree, gaps), text: lf } };
 }
