@@ -18,9 +18,10 @@ import { mixedMarkdown } from "./editor/documents.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const windowMs = 10000;
-// How long the page is left alone after the click before the window opens, so
-// start-up work is over but the caret is still within its blinking time.
+// How long the page is left alone after the last key before the measuring window
+// opens, so start-up work is over but the caret is still within its blinking time.
 const settleMs = Number(process.env.SETTLE_MS ?? 3000);
+const clickSettleMs = 6000;
 const documentKiB = Number(process.env.DOC_KB ?? 4);
 const markdown = mixedMarkdown(documentKiB * 1024);
 const ticksPerSecond = 100;
@@ -129,6 +130,10 @@ async function measure(kase) {
     const window = findWindows(pid, null, { visible: true })[0];
     if (window) xdotool(["windowfocus", "--sync", window]);
     await session.click(selector);
+    // The engine renders for a few seconds after a click or a scroll whatever the
+    // caret does; a key that changes nothing then wakes the caret, as for the peer.
+    await sleep(clickSettleMs);
+    xdotool(["key", "End"]);
     await sleep(settleMs);
     return await cpuOfTree(pid);
   } finally {
@@ -171,7 +176,7 @@ for (let run = 0; run < runs; run++)
     }
   }
 console.log(
-  `CPU while idle, % of one core over ${windowMs / 1000} s, median of ${runs}, ${documentKiB} KB document (settled ${settleMs} ms after the click)`,
+  `CPU while idle, % of one core over ${windowMs / 1000} s, median of ${runs}, ${documentKiB} KB document (settled ${settleMs} ms after a key that wakes the caret)`,
 );
 console.log("| case | total | per process | runs (total) |");
 console.log("|---|---|---|---|");
