@@ -33,7 +33,7 @@ function onPath(command) {
     return null;
   }
 }
-const peer = onPath("apostrophe");
+const peerBinary = onPath("apostrophe");
 
 const cases = [];
 for (const mode of ["rich", "source"])
@@ -147,7 +147,7 @@ async function measurePeer(kase) {
   const home = makeHome();
   const file = join(home.dir, "idle.md");
   writeFileSync(file, markdown);
-  const app = launch(peer, { ...home.env, HOME: home.dir, ...compositingEnv(kase.compositing) }, [file]);
+  const app = launch(peerBinary, { ...home.env, HOME: home.dir, ...compositingEnv(kase.compositing) }, [file]);
   try {
     const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 30000, 100);
     if (!shown.value) throw new Error("no window");
@@ -163,7 +163,7 @@ async function measurePeer(kase) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-if (peer) cases.push(...peerCases);
+if (peerBinary) cases.push(...peerCases);
 else console.log("GTK peer (apostrophe): not installed");
 const results = cases.map(() => []);
 console.log(`load at start: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);

@@ -40,7 +40,7 @@ const isTextField = (element: Element) =>
   (element instanceof HTMLElement && element.isContentEditable);
 
 /** The element that draws the caret of the focused editor, if one does. */
-export function caretElement(doc: Document, timesNativeCaret: boolean): Element | null {
+function caretElement(doc: Document, timesNativeCaret: boolean): Element | null {
   const focused = doc.activeElement;
   if (!focused) return null;
   // CodeMirror draws its caret in a layer of its own editor, including inside a formatted document.
