@@ -67,6 +67,18 @@ function hostPid(home) {
   return null;
 }
 
+/** Ids of every process in the session `sid`. */
+function sessionMembers(sid) {
+  return processes().filter((pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[3]) === sid;
+    } catch {
+      return false;
+    }
+  });
+}
+
 function tree(root) {
   const all = processes();
   const found = [root];
@@ -147,7 +159,9 @@ async function measurePeer(kase) {
   const home = makeHome();
   const file = join(home.dir, "idle.md");
   writeFileSync(file, markdown);
-  const app = launch(peerBinary, { ...home.env, HOME: home.dir, ...compositingEnv(kase.compositing) }, [file]);
+  // setsid execs in place, so the peer keeps the pid and leads a session whose
+  // members can all be ended: it leaves forked helpers behind when stopped.
+  const app = launch("setsid", { ...home.env, HOME: home.dir, ...compositingEnv(kase.compositing) }, [peerBinary, file]);
   try {
     const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 30000, 100);
     if (!shown.value) throw new Error("no window");
@@ -158,6 +172,11 @@ async function measurePeer(kase) {
     return await cpuOfTree(app.pid);
   } finally {
     await stop(app);
+    for (const pid of sessionMembers(app.pid)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
     home.remove();
   }
 }
