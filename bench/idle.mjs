@@ -1,28 +1,51 @@
 // Idle cost of the window: CPU of the app and every process under it (web
 // process, network process) over 10 s while a document is open, its editor
 // focused and nothing typed; formatted and source view, light and dark, with
-// and without WEBKIT_DISABLE_COMPOSITING_MODE. Cases are interleaved across
-// runs and the median is printed. Prints figures; asserts nothing.
+// and without WEBKIT_DISABLE_COMPOSITING_MODE; then the GTK + WebKitGTK peer
+// (apostrophe, where installed) with the same document, its editor focused
+// after a key. Cases are interleaved across runs and the median is printed.
+// Prints figures; asserts nothing.
 // Run: PENRILL_BUILD=build xvfb-run -a -s "-screen 0 1600x1200x24" node bench/idle.mjs [runs]
-import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+// DOC_KB sets the document's size (default 4; the page's restyles grow with it).
+import { execFileSync } from "node:child_process";
+import { readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
-import { makeHome, startSession, seedSession, sleep, testHostBinary, waitFor, findWindows, xdotool } from "../tests/desktop/lib/desktop.mjs";
+import { join } from "node:path";
+import {
+  makeHome, launch, stop, startSession, seedSession, sleep, testHostBinary, waitFor, findWindows, xdotool,
+} from "../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown } from "./editor/documents.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const windowMs = 10000;
-// How long the page is left alone after the click before the window opens, so
-// start-up work is over but the caret is still within its blinking time.
+// How long the page is left alone after the last key before the measuring window
+// opens, so start-up work is over but the caret is still within its blinking time.
 const settleMs = Number(process.env.SETTLE_MS ?? 3000);
+const clickSettleMs = 6000;
+const documentKiB = Number(process.env.DOC_KB ?? 4);
+const markdown = mixedMarkdown(documentKiB * 1024);
 const ticksPerSecond = 100;
+
+function onPath(command) {
+  try {
+    return execFileSync("sh", ["-c", `command -v ${command}`], { encoding: "utf8" }).trim() || null;
+  } catch {
+    return null;
+  }
+}
+const peerBinary = onPath("apostrophe");
 
 const cases = [];
 for (const mode of ["rich", "source"])
   for (const theme of ["light", "dark"])
     for (const compositing of [true, false]) cases.push({ mode, theme, compositing });
 
-const label = ({ mode, theme, compositing }) =>
-  `${mode === "rich" ? "formatted" : "source"}, ${theme}, compositing ${compositing ? "on" : "off"}`;
+const peerCases = [true, false].map((compositing) => ({ peer: true, compositing }));
+
+const label = ({ peer, mode, theme, compositing }) =>
+  `${peer ? "GTK peer (apostrophe)" : mode === "rich" ? "formatted" : "source"}${theme ? `, ${theme}` : ""}, compositing ${compositing ? "on" : "off"}`;
+
+const compositingEnv = (compositing) => (compositing ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
 
 function parentOf(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
@@ -42,6 +65,18 @@ function hostPid(home) {
     } catch {}
   }
   return null;
+}
+
+/** Ids of every process in the session `sid`. */
+function sessionMembers(sid) {
+  return processes().filter((pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[3]) === sid;
+    } catch {
+      return false;
+    }
+  });
 }
 
 function tree(root) {
@@ -70,12 +105,22 @@ function ticks(pids) {
   return out;
 }
 
+/** CPU of each process in the tree under `pid` over the measuring window, % of one core by name. */
+async function cpuOfTree(pid) {
+  const pids = tree(pid);
+  const before = ticks(pids);
+  await sleep(windowMs);
+  const after = ticks(pids);
+  const perProcess = {};
+  for (const [name, value] of after) perProcess[name] = ((value - (before.get(name) ?? 0)) / ticksPerSecond / (windowMs / 1000)) * 100;
+  return perProcess;
+}
+
 async function measure(kase) {
+  if (kase.peer) return measurePeer(kase);
   const home = makeHome();
-  const env = kase.compositing ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
-  const session = await startSession(home, env);
+  const session = await startSession(home, compositingEnv(kase.compositing));
   try {
-    const markdown = mixedMarkdown(4 * 1024);
     await seedSession(session, {
       version: 1,
       theme: kase.theme,
@@ -97,21 +142,48 @@ async function measure(kase) {
     const window = findWindows(pid, null, { visible: true })[0];
     if (window) xdotool(["windowfocus", "--sync", window]);
     await session.click(selector);
+    // The engine renders for a few seconds after a click or a scroll whatever the
+    // caret does; a key that changes nothing then wakes the caret, as for the peer.
+    await sleep(clickSettleMs);
+    xdotool(["key", "End"]);
     await sleep(settleMs);
-    const pids = tree(pid);
-    const before = ticks(pids);
-    await sleep(windowMs);
-    const after = ticks(pids);
-    const perProcess = {};
-    for (const [name, value] of after) perProcess[name] = ((value - (before.get(name) ?? 0)) / ticksPerSecond / (windowMs / 1000)) * 100;
-    return perProcess;
+    return await cpuOfTree(pid);
   } finally {
     await session.close().catch(() => {});
     home.remove();
   }
 }
 
+/** The peer with the same document, its text view focused and its caret woken by a key that changes nothing. */
+async function measurePeer(kase) {
+  const home = makeHome();
+  const file = join(home.dir, "idle.md");
+  writeFileSync(file, markdown);
+  // setsid execs in place, so the peer keeps the pid and leads a session whose
+  // members can all be ended: it leaves forked helpers behind when stopped.
+  const app = launch("setsid", { ...home.env, HOME: home.dir, ...compositingEnv(kase.compositing) }, [peerBinary, file]);
+  try {
+    const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 30000, 100);
+    if (!shown.value) throw new Error("no window");
+    await sleep(1500 + 2 * documentKiB);
+    xdotool(["windowfocus", "--sync", shown.value]);
+    xdotool(["key", "End"]);
+    await sleep(settleMs);
+    return await cpuOfTree(app.pid);
+  } finally {
+    await stop(app);
+    for (const pid of sessionMembers(app.pid)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    home.remove();
+  }
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+if (peerBinary) cases.push(...peerCases);
+else console.log("GTK peer (apostrophe): not installed");
 const results = cases.map(() => []);
 console.log(`load at start: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);
 for (let run = 0; run < runs; run++)
@@ -122,7 +194,9 @@ for (let run = 0; run < runs; run++)
       console.log(`${label(kase)}: not measured: ${failure.message}`);
     }
   }
-console.log(`CPU while idle, % of one core over ${windowMs / 1000} s, median of ${runs} (settled ${settleMs} ms after the click)`);
+console.log(
+  `CPU while idle, % of one core over ${windowMs / 1000} s, median of ${runs}, ${documentKiB} KB document (settled ${settleMs} ms after a key that wakes the caret)`,
+);
 console.log("| case | total | per process | runs (total) |");
 console.log("|---|---|---|---|");
 for (const [i, kase] of cases.entries()) {

@@ -13,6 +13,6 @@ import { loadRichEditor } from "./editor/LazyRichEditor";
 
 const container = document.getElementById("root");
 if (container) createRoot(container).render(<App />);
-startCaretBlink(document.documentElement, { timesNativeCaret: isDesktopShell() });
+startCaretBlink(document, { timesNativeCaret: isDesktopShell() });
 // Fetch the formatted editor once the first frame is out, so opening it does not wait for the code.
 requestAnimationFrame(() => setTimeout(() => void loadRichEditor().catch(() => {}), 0));

@@ -1,10 +1,15 @@
 /**
- * Blinks the editors' drawn carets with a timer that stops after a while
+ * Blinks the caret of the focused editor with a timer that stops after a while
  * without input, instead of an endless CSS animation: an animation that never
  * ends makes WebKitGTK composite a frame at every refresh, which costs whole
  * cores with software GL. The caret starts shown and still; it blinks from
  * the user's input on, and after `blinkForMs` of quiet stays shown, as GTK's
  * own text fields do.
+ *
+ * Each phase marks only the element that draws the caret (the formatted
+ * editor's virtual cursor, a code block's cursor layer, or the focused text
+ * field for the engine's own caret): a mark on the document root would restyle
+ * the whole page twice a second, which grows with the document.
  */
 import "./caret-blink.css";
 
@@ -12,6 +17,8 @@ import "./caret-blink.css";
 export const blinkPhaseMs = 600;
 /** How long the caret keeps blinking after the last input (GTK's default blink timeout). */
 export const blinkForMs = 10000;
+/** The attribute that hides a caret for the off phase of the blink. */
+export const caretOffAttribute = "data-caret-off";
 
 // Only the user's own input starts the blink: focus and selection also change
 // when the page restores a session at start-up, and a blink nobody looks at
@@ -27,24 +34,49 @@ export interface CaretBlinkOptions {
   timesNativeCaret?: boolean;
 }
 
-/** Starts the page-wide caret blink on `root`'s `data-caret`; returns the stop function. */
-export function startCaretBlink(root: HTMLElement = document.documentElement, options: CaretBlinkOptions = {}): () => void {
-  const doc = root.ownerDocument;
-  if (options.timesNativeCaret) root.dataset.nativeCaret = "timed";
+const isTextField = (element: Element) =>
+  element instanceof HTMLTextAreaElement ||
+  element instanceof HTMLInputElement ||
+  (element instanceof HTMLElement && element.isContentEditable);
+
+/** The element that draws the caret of the focused editor, if one does. */
+function caretElement(doc: Document, timesNativeCaret: boolean): Element | null {
+  const focused = doc.activeElement;
+  if (!focused) return null;
+  // CodeMirror draws its caret in a layer of its own editor, including inside a formatted document.
+  const code = focused.closest(".cm-editor");
+  if (code) return code.querySelector(".cm-cursorLayer");
+  if (focused.classList.contains("virtual-cursor-enabled")) return focused.querySelector(".prosemirror-virtual-cursor");
+  return timesNativeCaret && isTextField(focused) ? focused : null;
+}
+
+/** Starts blinking the focused editor's caret; returns the stop function. */
+export function startCaretBlink(doc: Document = document, options: CaretBlinkOptions = {}): () => void {
+  const timesNativeCaret = options.timesNativeCaret ?? false;
   let phase: ReturnType<typeof setInterval> | null = null;
   let quiet: ReturnType<typeof setTimeout> | null = null;
+  let hidden: Element | null = null;
 
+  const show = () => {
+    hidden?.removeAttribute(caretOffAttribute);
+    hidden = null;
+  };
+  const toggle = () => {
+    if (hidden) return show();
+    // Looked up each phase: focus may move, and editors may redraw their caret element.
+    hidden = caretElement(doc, timesNativeCaret);
+    hidden?.setAttribute(caretOffAttribute, "");
+  };
   const settle = () => {
     if (phase !== null) clearInterval(phase);
-    phase = null;
-    root.dataset.caret = "on";
+    if (quiet !== null) clearTimeout(quiet);
+    phase = quiet = null;
+    show();
   };
   const restart = () => {
-    root.dataset.caret = "on";
+    show();
     if (phase !== null) clearInterval(phase);
-    phase = setInterval(() => {
-      root.dataset.caret = root.dataset.caret === "on" ? "off" : "on";
-    }, blinkPhaseMs);
+    phase = setInterval(toggle, blinkPhaseMs);
     if (quiet !== null) clearTimeout(quiet);
     quiet = setTimeout(settle, blinkForMs);
   };
@@ -52,14 +84,10 @@ export function startCaretBlink(root: HTMLElement = document.documentElement, op
   for (const name of restartingEvents) doc.addEventListener(name, restart, true);
   const view = doc.defaultView;
   view?.addEventListener("blur", settle);
-  settle();
 
   return () => {
     for (const name of restartingEvents) doc.removeEventListener(name, restart, true);
     view?.removeEventListener("blur", settle);
-    if (phase !== null) clearInterval(phase);
-    if (quiet !== null) clearTimeout(quiet);
-    delete root.dataset.caret;
-    delete root.dataset.nativeCaret;
+    settle();
   };
 }
