@@ -2,15 +2,19 @@
 // painted, interleaved with the peers that are installed (a Qt + QtWebEngine
 // Markdown editor, a GTK + WebKitGTK one) and a bare GTK window with a WebKitGTK
 // view reaching its first page script (the floor), median of several runs under
-// X; then the resident memory of each program and its helper processes 3 s
-// after start. Prints figures; asserts nothing.
+// X; then the memory of each program and its helper processes 3 s after start,
+// resident (RSS) and proportional (PSS: each shared page divided among the
+// processes mapping it, so libraries loaded by several helpers count once).
+// Painted: the window below its top quarter (below any native menu or tool
+// bar) shows more than a flat background, seen by build/bench/paint_probe.
+// Prints figures; asserts nothing.
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" node bench/startup.mjs [runs]
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import {
-  appBinary, buildDir, makeHome, launch, stop, findWindows, waitFor, screenshot, colourCount, sleep,
+  appBinary, buildDir, makeHome, launch, stop, findWindows, waitFor, sleep,
 } from "../tests/desktop/lib/desktop.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
@@ -23,12 +27,14 @@ function onPath(command) {
   }
 }
 
+const probe = join(buildDir, "bench/paint_probe");
 const programs = [
-  { name: "Penrill", binary: appBinary },
-  { name: "Qt peer (ghostwriter)", binary: onPath("ghostwriter"), env: { QTWEBENGINE_DISABLE_SANDBOX: "1" } },
-  { name: "GTK peer (apostrophe)", binary: onPath("apostrophe") },
-  { name: "floor (bare GTK + WebKitGTK)", binary: join(buildDir, "bench/bare_webview"), scriptTitle: "floor ready" },
-].map((p) => ({ ...p, installed: p.binary !== null && existsSync(p.binary), visible: [], painted: [], memory: [] }));
+  { name: "Penrill", binary: appBinary, skip: 25 },
+  { name: "Qt peer (ghostwriter)", binary: onPath("ghostwriter"), env: { QTWEBENGINE_DISABLE_SANDBOX: "1" }, skip: 25 },
+  { name: "GTK peer (apostrophe)", binary: onPath("apostrophe"), skip: 25 },
+  // The floor's page is one word at its top, and it has no menu.
+  { name: "floor (bare GTK + WebKitGTK)", binary: join(buildDir, "bench/bare_webview"), scriptTitle: "floor ready", skip: 0 },
+].map((p) => ({ ...p, installed: p.binary !== null && existsSync(p.binary), visible: [], painted: [], script: [], memory: [] }));
 
 /** Ids of every process in the session `sid` (the program runs as its session's leader). */
 function sessionMembers(sid) {
@@ -44,34 +50,47 @@ function sessionMembers(sid) {
   return members;
 }
 
-function residentKiB(pid) {
+/** Resident and proportional KiB of a process. */
+function memoryKiB(pid) {
+  const field = (text, name) => Number(text.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
   try {
-    const line = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((l) => l.startsWith("VmRSS:"));
-    return line ? Number(line.split(/\s+/)[1]) : 0;
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return { rss: field(rollup, "Rss"), pss: field(rollup, "Pss") };
   } catch {
-    return 0;
+    return { rss: 0, pss: 0 };
   }
 }
 
 /**
- * Resident KiB of every process of the program's session, by process name:
- * helpers a program starts through a launcher or a double fork are not its
- * children but stay in its session.
+ * Resident and proportional KiB of every process of the program's session, by
+ * process name: helpers a program starts through a launcher or a double fork
+ * are not its children but stay in its session.
  */
-function sessionResident(sid) {
+function sessionMemory(sid) {
   const into = {};
   for (const pid of sessionMembers(sid)) {
     try {
       const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-      into[name] = (into[name] ?? 0) + residentKiB(pid);
+      const { rss, pss } = memoryKiB(pid);
+      into[name] = { rss: (into[name]?.rss ?? 0) + rss, pss: (into[name]?.pss ?? 0) + pss };
     } catch {}
   }
   return into;
 }
 
+/** Milliseconds from `startNs` (process.hrtime, the same clock) until the window shows its content. */
+function paintedAfter(window, skip, startNs) {
+  return new Promise((resolve) =>
+    execFile(probe, [window, String(skip), "20000"], { encoding: "utf8" }, (error, stdout) =>
+      resolve(error ? null : Number(BigInt(stdout.trim()) - startNs) / 1e6),
+    ),
+  );
+}
+
 async function measure(program) {
   const home = makeHome();
   const start = performance.now();
+  const startNs = process.hrtime.bigint();
   // setsid execs in place (a spawned child leads no process group), so the
   // program keeps the pid and leads a session of its own.
   const app = launch("setsid", { ...home.env, HOME: home.dir, ...program.env }, [program.binary]);
@@ -79,14 +98,16 @@ async function measure(program) {
     const shown = await waitFor(() => findWindows(app.pid, null, { visible: true })[0], 20000, 5);
     if (!shown.value) throw new Error("no window");
     program.visible.push(performance.now() - start);
-    const ready = program.scriptTitle
-      ? () => findWindows(app.pid, program.scriptTitle, { visible: true }).length > 0
-      : // Painted: the window shows more than its flat background.
-        () => colourCount(screenshot(shown.value, join(home.dir, "s.png"))) > 8;
-    await waitFor(ready, 20000, 10);
-    program.painted.push(performance.now() - start);
+    const painted = paintedAfter(shown.value, program.skip, startNs);
+    if (program.scriptTitle) {
+      await waitFor(() => findWindows(app.pid, program.scriptTitle, { visible: true }).length > 0, 20000, 5);
+      program.script.push(performance.now() - start);
+    }
+    const paintedMs = await painted;
+    if (paintedMs === null) throw new Error("never painted");
+    program.painted.push(paintedMs);
     await sleep(3000);
-    program.memory.push(sessionResident(app.pid));
+    program.memory.push(sessionMemory(app.pid));
   } finally {
     await stop(app);
     // Helpers a program leaves behind would hold our pipes open and skew the next runs.
@@ -114,20 +135,23 @@ for (let run = 0; run < runs; ++run)
   }
 
 console.log(`Start-up, median of ${runs} interleaved runs; memory 3 s after start (every process of its session, median of the totals)`);
-console.log("| program | window visible | content painted (floor: first page script) | resident memory | per process (MiB) |");
-console.log("|---|---|---|---|---|");
+console.log("| program | window visible | content painted | first page script | RSS | PSS | per process RSS / PSS (MiB) |");
+console.log("|---|---|---|---|---|---|---|");
+const ms = (xs) => (xs.length ? `${median(xs).toFixed(0)} ms` : "");
+const list = (xs) => xs.map((x) => x.toFixed(0)).join(" ");
 for (const program of programs) {
   if (!program.installed) {
-    console.log(`| ${program.name} | not installed | | | |`);
+    console.log(`| ${program.name} | not installed | | | | | |`);
     continue;
   }
   if (program.visible.length === 0) continue;
-  const totals = program.memory.map((m) => Object.values(m).reduce((a, b) => a + b, 0));
+  const total = (kind) => mib(median(program.memory.map((m) => Object.values(m).reduce((a, b) => a + b[kind], 0))));
   const names = [...new Set(program.memory.flatMap((m) => Object.keys(m)))];
-  const per = names.map((n) => `${n} ${mib(median(program.memory.map((m) => m[n] ?? 0)))}`).join(", ");
+  const of = (n, kind) => mib(median(program.memory.map((m) => m[n]?.[kind] ?? 0)));
+  const per = names.map((n) => `${n} ${of(n, "rss")} / ${of(n, "pss")}`).join(", ");
   console.log(
-    `| ${program.name} | ${median(program.visible).toFixed(0)} ms | ${median(program.painted).toFixed(0)} ms | ${mib(median(totals))} MiB | ${per} |`,
+    `| ${program.name} | ${ms(program.visible)} | ${ms(program.painted)} | ${ms(program.script)} | ${total("rss")} MiB | ${total("pss")} MiB | ${per} |`,
   );
-  console.log(`|  runs | ${program.visible.map((x) => x.toFixed(0)).join(" ")} | ${program.painted.map((x) => x.toFixed(0)).join(" ")} | | |`);
+  console.log(`|  runs | ${list(program.visible)} | ${list(program.painted)} | ${list(program.script)} | | | |`);
 }
 console.log(`load at end: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);

@@ -11,8 +11,14 @@ import { startCaretBlink } from "./editor/caret-blink";
 import { isDesktopShell } from "./platform/desktop";
 import { loadRichEditor } from "./editor/LazyRichEditor";
 
-const container = document.getElementById("root");
-if (container) createRoot(container).render(<App />);
+// The window's reveal (colour, then show) needs the main thread free to take each
+// answer; the first render would hold it, and the window stay hidden, for that long.
+// A reveal that never settles delays the render by a moment at most.
+const revealed = (window as { __PENRILL_REVEAL__?: Promise<unknown> }).__PENRILL_REVEAL__;
+void Promise.race([revealed, new Promise((resolve) => setTimeout(resolve, 300))]).then(() => {
+  const container = document.getElementById("root");
+  if (container) createRoot(container).render(<App />);
+});
 startCaretBlink(document, { timesNativeCaret: isDesktopShell() });
 // Fetch the formatted editor once the first frame is out, so opening it does not wait for the code.
 requestAnimationFrame(() => setTimeout(() => void loadRichEditor().catch(() => {}), 0));

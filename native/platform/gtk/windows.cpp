@@ -1,6 +1,7 @@
 // Creates the configured windows with their web views.
 #include "platform/access_control.h"
 #include "platform/gtk/gtk_app.h"
+#include "platform/render_node.h"
 
 namespace penrill::shell {
 
@@ -105,6 +106,13 @@ void create_configured_windows(App& app) {
                                                    "user-content-manager", manager, "is-controlled-by-automation",
                                                    app.builder.automation_allowed ? TRUE : FALSE, nullptr));
         g_object_unref(manager);
+        // With no GPU the engine composites through a software GL: about 100 MiB more
+        // in the web process and slower frames than drawing straight into the view.
+        static const bool gpu = has_render_node();
+        if (!gpu) {
+            webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(state->view),
+                                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        }
         if (config.backgroundColor) {
             set_window_background(WindowHandle(state), *config.backgroundColor);
             set_webview_background(WindowHandle(state), *config.backgroundColor);
