@@ -12,8 +12,9 @@ import { readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs"
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import {
-  makeHome, launch, stop, startSession, seedSession, sleep, testHostBinary, waitFor, findWindows, xdotool,
+  makeHome, launch, startSession, seedSession, sleep, testHostBinary, waitFor, findWindows, xdotool,
 } from "../tests/desktop/lib/desktop.mjs";
+import { endSession } from "./sessions.mjs";
 import { mixedMarkdown } from "./editor/documents.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
@@ -65,18 +66,6 @@ function hostPid(home) {
     } catch {}
   }
   return null;
-}
-
-/** Ids of every process in the session `sid`. */
-function sessionMembers(sid) {
-  return processes().filter((pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[3]) === sid;
-    } catch {
-      return false;
-    }
-  });
 }
 
 function tree(root) {
@@ -171,13 +160,7 @@ async function measurePeer(kase) {
     await sleep(settleMs);
     return await cpuOfTree(app.pid);
   } finally {
-    await stop(app);
-    for (const pid of sessionMembers(app.pid)) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {}
-    }
-    home.remove();
+    await endSession(app, home);
   }
 }
 

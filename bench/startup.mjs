@@ -10,12 +10,13 @@
 // Prints figures; asserts nothing.
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" node bench/startup.mjs [runs]
 import { execFile, execFileSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import {
-  appBinary, buildDir, makeHome, launch, stop, findWindows, waitFor, sleep,
+  appBinary, buildDir, makeHome, launch, findWindows, waitFor, sleep,
 } from "../tests/desktop/lib/desktop.mjs";
+import { endSession, sessionMembers } from "./sessions.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
 
@@ -35,20 +36,6 @@ const programs = [
   // The floor's page is one word at its top, and it has no menu.
   { name: "floor (bare GTK + WebKitGTK)", binary: join(buildDir, "bench/bare_webview"), scriptTitle: "floor ready", skip: 0 },
 ].map((p) => ({ ...p, installed: p.binary !== null && existsSync(p.binary), visible: [], painted: [], script: [], memory: [] }));
-
-/** Ids of every process in the session `sid` (the program runs as its session's leader). */
-function sessionMembers(sid) {
-  const members = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      // Fields after the command: state, ppid, pgrp, session.
-      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[3]) === sid) members.push(Number(entry));
-    } catch {}
-  }
-  return members;
-}
 
 /** Resident and proportional KiB of a process. */
 function memoryKiB(pid) {
@@ -109,14 +96,7 @@ async function measure(program) {
     await sleep(3000);
     program.memory.push(sessionMemory(app.pid));
   } finally {
-    await stop(app);
-    // Helpers a program leaves behind would hold our pipes open and skew the next runs.
-    for (const pid of sessionMembers(app.pid)) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {}
-    }
-    home.remove();
+    await endSession(app, home);
   }
 }
 

@@ -1,26 +1,20 @@
 import { afterEach, expect, test, vi } from "vitest";
 import { EditorView } from "@milkdown/kit/prose/view";
-import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+import { openEditor, type OpenedEditor } from "./opened-editor";
 
-let editor: FormattedEditor | null = null;
-let root: HTMLElement | null = null;
+let opened: OpenedEditor | null = null;
 
 afterEach(async () => {
-  await editor?.destroy();
-  root?.remove();
-  editor = null;
-  root = null;
+  await opened?.close();
+  opened = null;
 });
 
 async function open(markdown: string) {
-  root = document.createElement("div");
-  document.body.append(root);
-  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
-  await editor.start();
-  return editor.view();
+  opened = await openEditor(markdown);
+  return opened.editor.view();
 }
 
-const headingIds = () => [...root!.querySelectorAll("h1, h2, h3")].map((h) => h.id);
+const headingIds = () => [...opened!.root.querySelectorAll("h1, h2, h3")].map((h) => h.id);
 
 test("an opened document has its heading ids from the first draw, numbered on repeats, with no transaction to set them", async () => {
   const markdown = ["# Intro", "", "## Same Name", "", "> ## Same Name", "", "- ## Same Name", "", "##", "", "## Other one", ""].join("\n");
@@ -30,7 +24,7 @@ test("an opened document has its heading ids from the first draw, numbered on re
     expect(headingIds()).toEqual(["intro", "same-name", "same-name-#2", "same-name-#3", "", "other-one"]);
     // The library's own pass after the view exists finds nothing left to change.
     expect(dispatch.mock.calls.filter(([tr]) => tr.docChanged)).toEqual([]);
-    expect(editor!.markdown()).toBe(markdown);
+    expect(opened!.editor.markdown()).toBe(markdown);
   } finally {
     dispatch.mockRestore();
   }

@@ -1,23 +1,20 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { TextSelection } from "@milkdown/kit/prose/state";
-import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+import { openEditor, type OpenedEditor } from "./opened-editor";
+import type { FormattedEditor } from "./formatted-editor";
 
 const markdown = ["Intro.", "", "| A | B |", "| - | - |", "| 1 | 2 |", "", "Between.", "", "| C | D |", "| - | - |", "| 3 | 4 |", ""].join("\n");
 
+let opened: OpenedEditor;
 let editor: FormattedEditor;
 let root: HTMLElement;
 
 beforeAll(async () => {
-  root = document.createElement("div");
-  document.body.append(root);
-  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
-  await editor.start();
+  opened = await openEditor(markdown);
+  ({ editor, root } = opened);
 });
 
-afterAll(async () => {
-  await editor.destroy();
-  root.remove();
-});
+afterAll(() => opened.close());
 
 const tables = () => [...root.querySelectorAll(".milkdown-table-block")] as HTMLElement[];
 const isFull = (table: HTMLElement) => table.querySelector('[data-role="col-drag-handle"]') !== null;

@@ -2,19 +2,16 @@ import { afterEach, expect, test, vi } from "vitest";
 import { unified } from "unified";
 import { parserCtx } from "@milkdown/kit/core";
 import { headingIdGenerator } from "@milkdown/kit/preset/commonmark";
-import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+import { openEditor, type OpenedEditor } from "./opened-editor";
 import { withHeadingIds } from "./heading-ids";
 import { layoutSource } from "./source-layout";
 
-let editor: FormattedEditor | null = null;
-let root: HTMLElement | null = null;
+let opened: OpenedEditor | null = null;
 
 afterEach(async () => {
   vi.restoreAllMocks();
-  await editor?.destroy();
-  root?.remove();
-  editor = null;
-  root = null;
+  await opened?.close();
+  opened = null;
 });
 
 const body = [
@@ -49,10 +46,7 @@ const body = [
 
 async function open(markdown: string) {
   const parse = vi.spyOn(Object.getPrototypeOf(unified()), "parse");
-  root = document.createElement("div");
-  document.body.append(root);
-  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
-  await editor.start();
+  opened = await openEditor(markdown);
   return parse.mock.calls.length;
 }
 
@@ -62,13 +56,13 @@ test.each([
   ["blank lines before the first block and several between blocks", `\n\n${body.replace("# Title\n\n", "# Title\n\n\n\n")}`, 1],
 ])("%s: the parses on open", async (_name, markdown, parses) => {
   expect(await open(markdown)).toBe(parses);
-  expect(editor!.markdown()).toBe(markdown);
+  expect(opened!.editor.markdown()).toBe(markdown);
 });
 
 test("the document made from the layout's parse is the one a fresh parse of the editor's text makes", async () => {
   await open(`\n\n${body.replace("# Title\n\n", "# Title\n\n\n\n")}`);
-  editor!.crepe.editor.action((ctx) => {
+  opened!.editor.crepe.editor.action((ctx) => {
     const fresh = withHeadingIds(ctx.get(parserCtx)(layoutSource(`\n\n${body.replace("# Title\n\n", "# Title\n\n\n\n")}`).layout.editorText), ctx.get(headingIdGenerator.key));
-    expect(fresh.toJSON()).toEqual(editor!.view().state.doc.toJSON());
+    expect(fresh.toJSON()).toEqual(opened!.editor.view().state.doc.toJSON());
   });
 });

@@ -1,23 +1,20 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+import { openEditor, type OpenedEditor } from "./opened-editor";
+import type { FormattedEditor } from "./formatted-editor";
 import { labelClass } from "./plain-list-item";
 
 const markdown = ["- bullet", "", "3. third", "4. fourth", "", "- [ ] open task", "- [x] done task", ""].join("\n");
 
+let opened: OpenedEditor;
 let editor: FormattedEditor;
 let root: HTMLElement;
 
 beforeAll(async () => {
-  root = document.createElement("div");
-  document.body.append(root);
-  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
-  await editor.start();
+  opened = await openEditor(markdown);
+  ({ editor, root } = opened);
 });
 
-afterAll(async () => {
-  await editor.destroy();
-  root.remove();
-});
+afterAll(() => opened.close());
 
 const labels = () => [...root.querySelectorAll(".milkdown-list-item-block .label")] as HTMLElement[];
 
