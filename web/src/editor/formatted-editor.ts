@@ -4,7 +4,7 @@ import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx, editorV
 import { SerializerState } from "@milkdown/kit/transformer";
 import type { Root } from "mdast";
 import { pastePictures } from "./picture-paste";
-import { clearTextInCurrentBlockCommand } from "@milkdown/kit/preset/commonmark";
+import { clearTextInCurrentBlockCommand, syncHeadingIdPlugin, syncListOrderPlugin } from "@milkdown/kit/preset/commonmark";
 import { commandsCtx, type CmdKey } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
@@ -26,7 +26,8 @@ import { keepAlertMarkers } from "./alert-marker";
 import { keepLatexFences } from "./latex-fence";
 import { plainListItemView } from "./plain-list-item";
 import { lazyTable } from "./lazy-table";
-import { headingIdsOnOpen } from "./heading-ids";
+import { headingIdsOnOpen, syncHeadingIds } from "./heading-ids";
+import { keepListOrder } from "./list-order";
 import { listener } from "@milkdown/kit/plugin/listener";
 
 /** The placeholder shown in an empty document. */
@@ -131,8 +132,11 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   // The change listener writes the whole document out at start and after edits for
   // listeners this program never registers (the store takes its text from `markdown()`).
   void crepe.editor.remove(listener);
+  // The library's heading-id and list-number plugins walk the whole document on every edit.
+  void crepe.editor.remove([syncHeadingIdPlugin, syncListOrderPlugin]);
   if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
   crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable);
+  crepe.editor.use(syncHeadingIds).use(keepListOrder);
 
   let write: ((doc: ProseNode) => string) | null = null;
   return {

@@ -1,14 +1,25 @@
 /**
- * Gives the opening document its heading ids before the view exists. The
- * library fills them in from its view plugin, one transaction over every
- * heading after the first draw, which at thousands of headings redraws and
- * lays out the whole document a second time before it is editable. With the
- * ids already in place that plugin finds nothing to change.
+ * Heading ids. The opening document gets them before the view exists: filled
+ * in after the first draw, one transaction over every heading would redraw
+ * and lay out the whole document a second time before it is editable. After
+ * that they are kept in step only when an edit touches a heading, instead of
+ * walking every heading of the document on every keystroke.
  */
 import { editorStateOptionsCtx } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
 import { headingIdGenerator } from "@milkdown/kit/preset/commonmark";
 import { Fragment, type Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
+import type { EditorView } from "@milkdown/kit/prose/view";
+import { $prose } from "@milkdown/kit/utils";
+import { changedRegion, hasNodeAt } from "./changed-region";
+
+/** The id of the next heading whose generated id is `id`: from the second with the same id on, "-#" and its count. */
+function uniqueId(seen: Map<string, number>, id: string): string {
+  const count = (seen.get(id) ?? 0) + 1;
+  seen.set(id, count);
+  return count > 1 ? `${id}-#${count}` : id;
+}
 
 /**
  * `doc` with every non-empty heading's id set as the library's plugin sets it:
@@ -19,10 +30,7 @@ export function withHeadingIds(doc: ProseNode, idFor: (heading: ProseNode) => st
   const mend = (node: ProseNode): ProseNode => {
     if (node.type.name === "heading") {
       if (node.textContent.trim().length === 0) return node;
-      let id = idFor(node);
-      const count = (seen.get(id) ?? 0) + 1;
-      seen.set(id, count);
-      if (count > 1) id += `-#${count}`;
+      const id = uniqueId(seen, idFor(node));
       return node.attrs.id === id ? node : node.type.create({ ...node.attrs, id }, node.content, node.marks);
     }
     // Headings live in blocks, never inside text.
@@ -47,3 +55,48 @@ export function headingIdsOnOpen(ctx: Ctx) {
     return { ...made, doc: withHeadingIds(made.doc, ctx.get(headingIdGenerator.key)) };
   });
 }
+
+/** Sets every non-empty heading's id in one transaction kept out of the undo history; nothing when all are right. */
+function syncIds(view: EditorView, idFor: (heading: ProseNode) => string): void {
+  const tr = view.state.tr.setMeta("addToHistory", false);
+  const seen = new Map<string, number>();
+  view.state.doc.descendants((node, pos) => {
+    if (node.type.name !== "heading") return !node.isTextblock;
+    if (node.textContent.trim().length === 0) return false;
+    const id = uniqueId(seen, idFor(node));
+    if (node.attrs.id !== id) tr.setNodeMarkup(pos, undefined, { ...node.attrs, id });
+    return false;
+  });
+  if (tr.docChanged) view.dispatch(tr);
+}
+
+/** Keeps heading ids in step with their text, looking at the document only after edits that touch a heading. */
+export const syncHeadingIds = $prose((ctx) => {
+  // An edit made while composing waits for the composition to end.
+  let pending = false;
+  const update = (view: EditorView) => {
+    if (view.composing) {
+      pending = true;
+      return;
+    }
+    pending = false;
+    syncIds(view, ctx.get(headingIdGenerator.key));
+  };
+  return new Plugin({
+    key: new PluginKey("penrill-heading-ids"),
+    view: (view) => {
+      update(view);
+      return {
+        update: (view, previous) => {
+          const region = changedRegion(previous.doc, view.state.doc);
+          if (!region) {
+            if (pending) update(view);
+            return;
+          }
+          const touched = hasNodeAt(previous.doc, region.before, "heading") || hasNodeAt(view.state.doc, region.after, "heading");
+          if (touched || pending) update(view);
+        },
+      };
+    },
+  });
+});
