@@ -1,27 +1,17 @@
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import { TextSelection } from "@milkdown/kit/prose/state";
-import { openEditor, type OpenedEditor } from "./opened-editor";
-import type { FormattedEditor } from "./formatted-editor";
+import { openForAllTests } from "./opened-editor";
 
 const markdown = ["Intro.", "", "| A | B |", "| - | - |", "| 1 | 2 |", "", "Between.", "", "| C | D |", "| - | - |", "| 3 | 4 |", ""].join("\n");
 
-let opened: OpenedEditor;
-let editor: FormattedEditor;
-let root: HTMLElement;
+const opened = openForAllTests(markdown);
 
-beforeAll(async () => {
-  opened = await openEditor(markdown);
-  ({ editor, root } = opened);
-});
-
-afterAll(() => opened.close());
-
-const tables = () => [...root.querySelectorAll(".milkdown-table-block")] as HTMLElement[];
+const tables = () => [...opened.root.querySelectorAll(".milkdown-table-block")] as HTMLElement[];
 const isFull = (table: HTMLElement) => table.querySelector('[data-role="col-drag-handle"]') !== null;
 
 /** The position just inside the first cell of the `index`th table. */
 function insideTable(index: number): number {
-  const view = editor.view();
+  const view = opened.editor.view();
   const starts: number[] = [];
   view.state.doc.forEach((node, offset) => {
     if (node.type.name === "table") starts.push(offset);
@@ -35,24 +25,24 @@ test("tables open plainly, in the same markup the theme styles, and keep the tex
     expect(isFull(table)).toBe(false);
     expect(table.querySelector(":scope > div > .table-wrapper > table.children > tbody.content-dom")?.textContent).toMatch(/[A-D]/);
   }
-  expect(editor.markdown()).toBe(markdown);
+  expect(opened.editor.markdown()).toBe(markdown);
 });
 
 test("a table becomes the full view when the selection enters it; the other stays plain", () => {
-  const view = editor.view();
+  const view = opened.editor.view();
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, insideTable(0))));
   expect(isFull(tables()[0])).toBe(true);
   expect(isFull(tables()[1])).toBe(false);
   view.dispatch(view.state.tr.insertText("x"));
-  expect(editor.markdown()).toContain("| xA |");
+  expect(opened.editor.markdown()).toContain("| xA |");
   expect(isFull(tables()[0])).toBe(true);
 });
 
 test("the pointer coming over a table makes it full, and leaving it keeps it so", () => {
   tables()[1].dispatchEvent(new Event("pointerenter"));
   expect(isFull(tables()[1])).toBe(true);
-  const view = editor.view();
+  const view = opened.editor.view();
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, 1)));
   expect(tables().map(isFull)).toEqual([true, true]);
-  expect(editor.markdown().endsWith("| C | D |\n| - | - |\n| 3 | 4 |\n")).toBe(true);
+  expect(opened.editor.markdown().endsWith("| C | D |\n| - | - |\n| 3 | 4 |\n")).toBe(true);
 });

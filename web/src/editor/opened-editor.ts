@@ -1,4 +1,5 @@
 /** Opens a formatted editor on a document in a fresh element, for the editor's tests. */
+import { afterAll, beforeAll } from "vitest";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 
 export interface OpenedEditor {
@@ -20,4 +21,14 @@ export async function openEditor(markdown: string): Promise<OpenedEditor> {
       root.remove();
     },
   };
+}
+
+/** One editor on `markdown` shared by a test file: opened before its first test, closed after its last. */
+export function openForAllTests(markdown: string): OpenedEditor {
+  const shared = {} as OpenedEditor;
+  beforeAll(async () => {
+    Object.assign(shared, await openEditor(markdown));
+  });
+  afterAll(() => shared.close());
+  return shared;
 }

@@ -1,7 +1,7 @@
 /**
- * Lets the editor start from the tree the source layout already parsed, when
- * the editor's text is that very text (no front matter, no blank-line
- * paragraphs: the usual case). Parsing a large document is seconds of work,
+ * Lets the editor start from the tree the source layout already parsed (with
+ * the empty-line blocks of the gaps added; not with front matter, which the
+ * editor sees as a code block). Parsing a large document is seconds of work,
  * and it was done twice on open.
  */
 import { ParserReady, editorStateTimerCtx, parserCtx, remarkCtx, schemaCtx } from "@milkdown/kit/core";

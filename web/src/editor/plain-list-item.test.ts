@@ -1,22 +1,12 @@
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { openEditor, type OpenedEditor } from "./opened-editor";
-import type { FormattedEditor } from "./formatted-editor";
+import { expect, test } from "vitest";
+import { openForAllTests } from "./opened-editor";
 import { labelClass } from "./plain-list-item";
 
 const markdown = ["- bullet", "", "3. third", "4. fourth", "", "- [ ] open task", "- [x] done task", ""].join("\n");
 
-let opened: OpenedEditor;
-let editor: FormattedEditor;
-let root: HTMLElement;
+const opened = openForAllTests(markdown);
 
-beforeAll(async () => {
-  opened = await openEditor(markdown);
-  ({ editor, root } = opened);
-});
-
-afterAll(() => opened.close());
-
-const labels = () => [...root.querySelectorAll(".milkdown-list-item-block .label")] as HTMLElement[];
+const labels = () => [...opened.root.querySelectorAll(".milkdown-list-item-block .label")] as HTMLElement[];
 
 test.each([
   ["bullet", null, "bullet"],
@@ -28,7 +18,7 @@ test.each([
 });
 
 test("draws every item with the theme's markup, ordinals as the document's text", () => {
-  const items = [...root.querySelectorAll(".milkdown-list-item-block")];
+  const items = [...opened.root.querySelectorAll(".milkdown-list-item-block")];
   expect(items).toHaveLength(5);
   for (const item of items) {
     expect(item.querySelector(":scope > li.list-item > .label-wrapper[contenteditable=false] > .label")).not.toBeNull();
@@ -44,27 +34,27 @@ test("draws every item with the theme's markup, ordinals as the document's text"
   expect(labels()[1].textContent).toBe("3.");
   expect(labels()[2].textContent).toBe("4.");
   expect(labels()[0].querySelector("svg")).not.toBeNull();
-  expect(editor.markdown()).toBe(markdown);
+  expect(opened.editor.markdown()).toBe(markdown);
 });
 
 test("a press on a task's box toggles it in the text; on a bullet it does nothing", () => {
   labels()[0].closest(".label-wrapper")!.dispatchEvent(new Event("pointerdown", { bubbles: true }));
-  expect(editor.markdown()).toBe(markdown);
+  expect(opened.editor.markdown()).toBe(markdown);
   labels()[3].closest(".label-wrapper")!.dispatchEvent(new Event("pointerdown", { bubbles: true }));
-  expect(editor.markdown()).toContain("- [x] open task");
+  expect(opened.editor.markdown()).toContain("- [x] open task");
   expect(labels()[3].className).toContain("checked");
   labels()[3].closest(".label-wrapper")!.dispatchEvent(new Event("pointerdown", { bubbles: true }));
-  expect(editor.markdown()).toBe(markdown);
+  expect(opened.editor.markdown()).toBe(markdown);
 });
 
 test("typing in an item keeps its view and label", () => {
-  const view = editor.view();
-  const first = root.querySelector(".milkdown-list-item-block");
+  const view = opened.editor.view();
+  const first = opened.root.querySelector(".milkdown-list-item-block");
   let inside = -1;
   view.state.doc.descendants((node, pos) => {
     if (inside < 0 && node.isTextblock && node.textContent === "bullet") inside = pos + 1 + node.content.size;
   });
   view.dispatch(view.state.tr.insertText("!", inside));
-  expect(root.querySelector(".milkdown-list-item-block")).toBe(first);
-  expect(editor.markdown().startsWith("- bullet!\n")).toBe(true);
+  expect(opened.root.querySelector(".milkdown-list-item-block")).toBe(first);
+  expect(opened.editor.markdown().startsWith("- bullet!\n")).toBe(true);
 });
