@@ -1,15 +1,18 @@
 #include "documents/text_file_commands.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "documents/safe_write.h"
 #include "temp_folder.h"
@@ -247,6 +250,17 @@ TEST_F(WriteTextFile, FailedWriteKeepsOldContentAndRemovesTemp) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"});
 }
 
+// Reads the saving child's markers ('b' before a save, 'e' after) until `want` arrives or the child goes quiet.
+std::string read_markers_until(int fd, char want) {
+    std::string seen;
+    for (char c = 0; c != want;) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) != 1 || ::read(fd, &c, 1) != 1) break;
+        seen += c;
+    }
+    return seen;
+}
+
 TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
     // Both routes: a folder that takes new files, and one that does not (written in place).
     const std::string open_folder = dir / "open";
@@ -256,39 +270,55 @@ TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string older(3 << 20, 'o');
     const std::string newer(5 << 20, 'n');
-    int killed_mid_save = 0;
+    constexpr int trials = 12;
     for (const std::string& folder : {open_folder, locked}) {
         const std::string path = folder + "/doc.md";
         put_file(path, older);
         ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
         ASSERT_EQ(::chmod(folder.c_str(), folder == locked ? 0755 : 0777), 0);
-        for (int trial = 0; trial < 12; ++trial) {
+        int killed_mid_save = 0;
+        for (int trial = 0; trial < trials; ++trial) {
+            int markers[2];
+            ASSERT_EQ(::pipe(markers), 0);
             pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                ::close(markers[0]);
                 if (folder == locked && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-                for (;;) {
-                    (void)write_text_file(path, newer);
-                    (void)write_text_file(path, older);
+                for (bool first = true;; first = !first) {
+                    (void)!::write(markers[1], "b", 1);
+                    (void)write_text_file(path, first ? newer : older);
+                    (void)!::write(markers[1], "e", 1);
                 }
             }
-            ::usleep(static_cast<useconds_t>(20000 + trial * 7000));
+            ::close(markers[1]);
+            // Time one whole save on this machine, then kill at a different point of the next one each
+            // trial: a slow disk or a busy machine must not turn every kill into one between saves.
+            ASSERT_EQ(read_markers_until(markers[0], 'b'), "b");
+            const auto started = std::chrono::steady_clock::now();
+            ASSERT_EQ(read_markers_until(markers[0], 'e'), "e");
+            const auto one_save = std::chrono::steady_clock::now() - started;
+            ASSERT_EQ(read_markers_until(markers[0], 'b'), "b");
+            std::this_thread::sleep_for(one_save * (trial + 0.5) / trials);
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
             ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+            std::string after;
+            for (char c; ::read(markers[0], &c, 1) == 1;) after += c;
+            ::close(markers[0]);
+            if (after.empty() || after.back() == 'b') ++killed_mid_save;
             restore_interrupted_saves();
             const std::string now = file_bytes(path);
             EXPECT_TRUE(now == older || now == newer) << folder << " trial " << trial << ": " << now.size() << " bytes";
-            if (now != older) ++killed_mid_save;
             // A kill between link and rename may leave the one fixed name; the next save reuses it.
             for (const auto& name : names_in(folder)) EXPECT_TRUE(name == "doc.md" || name == ".doc.md.penrill-save") << name;
         }
+        EXPECT_GT(killed_mid_save, 0) << folder;
         ASSERT_EQ(error_of(write_text_file(path, "done")), "<ok>");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"doc.md"});
     }
     EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
-    EXPECT_GT(killed_mid_save, 0);
 }
 
 TEST_F(WriteTextFile, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
