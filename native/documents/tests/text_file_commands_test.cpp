@@ -294,15 +294,17 @@ TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
             ::close(markers[1]);
             // Time one whole save on this machine, then kill at a different point of the next one each
             // trial: a slow disk or a busy machine must not turn every kill into one between saves.
-            ASSERT_EQ(read_markers_until(markers[0], 'b'), "b");
+            bool saving = read_markers_until(markers[0], 'b') == "b";
             const auto started = std::chrono::steady_clock::now();
-            ASSERT_EQ(read_markers_until(markers[0], 'e'), "e");
+            saving = saving && read_markers_until(markers[0], 'e') == "e";
             const auto one_save = std::chrono::steady_clock::now() - started;
-            ASSERT_EQ(read_markers_until(markers[0], 'b'), "b");
-            std::this_thread::sleep_for(one_save * (trial + 0.5) / trials);
+            saving = saving && read_markers_until(markers[0], 'b') == "b";
+            if (saving) std::this_thread::sleep_for(one_save * (trial + 0.5) / trials);
+            // Killed on every path, so a failed check never leaves a child saving forever.
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
+            ASSERT_TRUE(saving) << "the saving child sent no markers";
             ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
             std::string after;
             for (char c; ::read(markers[0], &c, 1) == 1;) after += c;
