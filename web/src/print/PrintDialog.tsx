@@ -3,7 +3,7 @@
  * with a preview of the sheet. On submit it hands the checked job to the
  * native print command, or to the web view's own printing in a browser.
  */
-import { useCallback, useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { invokeCommand, isDesktopShell, isMacPlatform } from "../platform/desktop";
 import { previewSheet } from "./page-layout";
 import {
@@ -145,7 +145,9 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
   }, [desktop]);
 
   // The first enabled control takes the focus on opening and again once the printers are known.
-  useEffect(() => {
+  // Layout effects here and for the keys below: the dialog answers the keyboard from the moment it
+  // is in the page, not only after a later task, which a busy page can hold back.
+  useLayoutEffect(() => {
     dialog.current?.querySelector<HTMLElement>(focusable)?.focus();
   }, [printersReady]);
 
@@ -154,7 +156,7 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
   }, [onCancel]);
 
   // Escape cancels from anywhere; Tab and Shift+Tab go round inside the dialog.
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         if (busyRef.current) return;
