@@ -1,5 +1,5 @@
 /** The modal question that guards every destructive step. */
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 
 /** Texts and handlers of a confirm dialog. */
 export interface ConfirmDialogProps {
@@ -23,7 +23,8 @@ export function ConfirmDialog({
   onCancel,
 }: ConfirmDialogProps) {
   const cancelButton = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
+  // Before the page takes its next key, so none reaches the document behind the question.
+  useLayoutEffect(() => {
     cancelButton.current?.focus();
   }, []);
   const titleId = `${testId}-title`;
