@@ -22,7 +22,7 @@ test("an opened document has its heading ids from the first draw, numbered on re
   try {
     await open(markdown);
     expect(headingIds()).toEqual(["intro", "same-name", "same-name-#2", "same-name-#3", "", "other-one"]);
-    // The pass after the view exists finds nothing left to change.
+    // Nothing sets them after the first draw.
     expect(dispatch.mock.calls.filter(([tr]) => tr.docChanged)).toEqual([]);
     expect(opened!.editor.markdown()).toBe(markdown);
   } finally {

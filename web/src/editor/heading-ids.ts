@@ -70,7 +70,10 @@ function syncIds(view: EditorView, idFor: (heading: ProseNode) => string): void 
   if (tr.docChanged) view.dispatch(tr);
 }
 
-/** Keeps heading ids in step with their text, looking at the document only after edits that touch a heading. */
+/**
+ * Keeps heading ids in step with their text, looking at the document only after edits that touch a heading.
+ * Nothing runs when the view is made: the opening document already has its ids.
+ */
 export const syncHeadingIds = $prose((ctx) => {
   // An edit made while composing waits for the composition to end.
   let pending = false;
@@ -84,19 +87,16 @@ export const syncHeadingIds = $prose((ctx) => {
   };
   return new Plugin({
     key: new PluginKey("penrill-heading-ids"),
-    view: (view) => {
-      update(view);
-      return {
-        update: (view, previous) => {
-          const region = changedRegion(previous.doc, view.state.doc);
-          if (!region) {
-            if (pending) update(view);
-            return;
-          }
-          const touched = hasNodeAt(previous.doc, region.before, "heading") || hasNodeAt(view.state.doc, region.after, "heading");
-          if (touched || pending) update(view);
-        },
-      };
-    },
+    view: () => ({
+      update: (view, previous) => {
+        const region = changedRegion(previous.doc, view.state.doc);
+        if (!region) {
+          if (pending) update(view);
+          return;
+        }
+        const touched = hasNodeAt(previous.doc, region.before, "heading") || hasNodeAt(view.state.doc, region.after, "heading");
+        if (touched || pending) update(view);
+      },
+    }),
   });
 });
