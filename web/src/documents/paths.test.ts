@@ -209,8 +209,8 @@ describe("buildFileTree", () => {
   });
 
   it("normalises listed paths and drops what is not a folder-relative Markdown path", () => {
-    const tree = buildFileTree(["sub\\n.md", " sub/m.markdown", "/abs.md", "C:x.md", "a/./b.md", "x.MDX", "dir/"]);
-    expect(shape(tree)).toEqual([["sub", ["m.markdown", "n.md"]], "x.MDX"]);
+    const tree = buildFileTree(["sub/n.md", " sub/m.markdown", "/abs.md", "C:x.md", "a/./b.md", "x.MDX", "dir/", "a\\b.md"]);
+    expect(shape(tree)).toEqual([["sub", ["m.markdown", "n.md"]], "a\\b.md", "x.MDX"]);
     expect(tree[0].children.map((node) => node.relativePath)).toEqual(["sub/m.markdown", "sub/n.md"]);
   });
 
