@@ -254,6 +254,46 @@ describe("session restore and persistence", () => {
     expect(editor.state.toast).toBe("2 files could not be read: That file is larger than 8 MB.");
   });
 
+  test("a clean file gone at the next start keeps its text, and a save over it once it is back asks first", async () => {
+    // The records as the program left them at a kill: the shell's file written, the page's not yet.
+    const shell = standInShell({ "/d/notes.md": "my notes" });
+    seedSession([storedTab({ id: "notes", path: "/d/notes.md", markdown: "my notes", savedMarkdown: "my notes" })]);
+    await mountApp();
+    act(() => vi.advanceTimersByTime(100));
+    await flush();
+    const fileRecord = shell.disk.get(sessionFile)!;
+    const lostPage = { ...JSON.parse(fileRecord), savedAt: 1 };
+    // The same kill after a full page storage had dropped the clean text from its newer record.
+    const reducedPage = { ...JSON.parse(fileRecord), savedAt: Date.now() + 1 };
+    reducedPage.tabs[0] = { ...reducedPage.tabs[0], markdown: "", savedMarkdown: "" };
+    for (const page of [lostPage, reducedPage]) {
+      cleanup();
+      localStorage.setItem(sessionKey, JSON.stringify(page));
+      shell.disk.set(sessionFile, fileRecord);
+      shell.disk.delete("/d/notes.md");
+      await mountApp();
+      expect(editor.state.tabs[0]).toMatchObject({ markdown: "my notes", savedMarkdown: "my notes\u0000" });
+      expect(editor.state.toast).toBe("notes.md is missing on disk. Save to write it again.");
+
+      // The drive is back and someone changed the file meanwhile.
+      shell.disk.set("/d/notes.md", "edited elsewhere");
+      await act(async () => editor.save());
+      expect(editor.state.confirm).toMatchObject({ title: "Replace the file on disk?", confirmLabel: "Replace" });
+      expect(editor.state.confirm?.message).toBe(
+        "notes.md on disk is not the text this tab last had. Saving replaces it with this tab's text.",
+      );
+      act(() => editor.dismissConfirm());
+      expect(shell.disk.get("/d/notes.md")).toBe("edited elsewhere");
+
+      // Back as it was: saved without a question.
+      shell.disk.set("/d/notes.md", "my notes");
+      await act(async () => editor.save());
+      expect(editor.state.confirm).toBeNull();
+      expect(editor.state.toast).toBe("Saved");
+      expect(editor.state.tabs[0].savedMarkdown).toBe("my notes");
+    }
+  });
+
   test("two missing files give the counted message", async () => {
     standInShell();
     seedSession([

@@ -30,6 +30,7 @@ import {
   editorReducer,
   initialEditorState,
   isDirty,
+  type ConfirmRequest,
   type DocumentTab,
   type EditorAction,
   type EditorState,
@@ -46,13 +47,13 @@ function unreadPath(tab: DocumentTab): string | null {
   return unread ? tab.path : null;
 }
 
-/** Why the file at `path` cannot be read now; null when it reads or is not there at all. */
-async function unreadableReason(path: string): Promise<string | null> {
+/** The question to ask before saving over the unread file at `path`; null when it is gone or holds `kept`. */
+async function replaceQuestion(path: string, kept: string): Promise<ConfirmRequest | null> {
   try {
-    await readTextFile(path);
-    return null;
+    // A file back on disk with other bytes (a drive mounted again) holds someone's work.
+    return (await readTextFile(path)) === kept ? null : overwriteQuestion(path, null);
   } catch (error) {
-    return isMissingFileError(error) ? null : errorText(error);
+    return isMissingFileError(error) ? null : overwriteQuestion(path, errorText(error));
   }
 }
 
@@ -117,9 +118,8 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         const unread = confirmed || forceNew ? null : unreadPath(tab);
         if (unread !== null) {
           // The file on disk was never read into this tab; replacing it needs a yes.
-          const reason = await unreadableReason(unread);
-          if (reason !== null) {
-            const confirm = overwriteQuestion(unread, reason);
+          const confirm = await replaceQuestion(unread, tab.savedMarkdown.slice(0, -1));
+          if (confirm) {
             dispatch({ type: "request-confirm", confirm, action: { type: "overwrite", id } });
             return;
           }
