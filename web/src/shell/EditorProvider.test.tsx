@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { WorkspaceProvider } from "../documents/WorkspaceProvider";
+import { loadRichEditor } from "../editor/LazyRichEditor";
 import { AppLayout } from "./AppLayout";
 import { useEditor, type EditorContext } from "./editor-context";
 import { EditorProvider } from "./EditorProvider";
@@ -591,4 +592,60 @@ describe("browser leave guard", () => {
     expect(dirty.defaultPrevented).toBe(true);
     expect(storedSession()?.tabs[0].markdown).toBe("unsaved");
   });
+});
+
+describe("diagram source typed a moment before", () => {
+  // An empty diagram draws without loading the diagram library.
+  const fence = "```mermaid\n```\n";
+  const edited = "```mermaid\ngraph LR\n```\n";
+
+  // The formatted editor's code is large; load it once, outside the tests' own time.
+  beforeAll(() => loadRichEditor(), 120000);
+
+  /** Opens a diagram in the formatted view and types into its source; the 250 ms commit is still pending after. */
+  async function typeIntoDiagram() {
+    const shell = standInShell({ "/d/flow.md": fence, "/d/other.md": "Other\n" });
+    seedSession([
+      storedTab({ id: "flow", path: "/d/flow.md", markdown: fence, savedMarkdown: fence, mode: "rich" }),
+      storedTab({ id: "other", path: "/d/other.md", markdown: "Other\n", savedMarkdown: "Other\n" }),
+    ]);
+    await mountApp();
+    const source = await vi.waitFor(
+      () => {
+        const found = document.querySelector<HTMLTextAreaElement>(".mermaid-source");
+        if (!found) throw new Error("the diagram is not shown yet");
+        return found;
+      },
+      { timeout: 30000, interval: 50 },
+    );
+    await flush();
+    source.focus();
+    source.value = "graph LR";
+    fireEvent.input(source);
+    return shell;
+  }
+
+  test.each([
+    ["a save writes it", (shell: ReturnType<typeof standInShell>) => {
+      press("s", { ctrlKey: true });
+      return () => expect(shell.disk.get("/d/flow.md")).toBe(edited);
+    }],
+    ["closing the tab asks first", () => {
+      press("w", { ctrlKey: true });
+      return () => expect(editor.state.confirm?.title).toBe("Discard unsaved changes?");
+    }],
+    ["switching to the source view keeps it", () => {
+      press("/", { ctrlKey: true });
+      return () => expect(editor.state.tabs[0].markdown).toBe(edited);
+    }],
+    ["switching tab keeps it", () => {
+      press("Tab", { ctrlKey: true });
+      return () => expect(editor.state.tabs[0].markdown).toBe(edited);
+    }],
+  ])("%s", async (_name, step) => {
+    const shell = await typeIntoDiagram();
+    const check = step(shell);
+    await flush();
+    check();
+  }, 30000);
 });

@@ -6,6 +6,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { guideMarkdown } from "../documents/guide";
+import { commitHeldEdits } from "../editor/held-edits";
 import { guidePath, isAbsolutePath } from "../documents/paths";
 import {
   errorText,
@@ -150,6 +151,7 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
 
   const operations = useMemo(() => {
     const closeTab = (id: string) => {
+      commitHeldEdits();
       const tab = latest.current.tabs.find((candidate) => candidate.id === id);
       if (!tab) return;
       if (isDirty(tab)) {
@@ -178,8 +180,14 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         const tab = createTab({ path: guidePath, markdown: macShortcutText(guideMarkdown) });
         dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
       },
-      save: () => saveTab(false, activeTab(latest.current)),
-      saveAs: () => saveTab(true, activeTab(latest.current)),
+      save: () => {
+        commitHeldEdits();
+        return saveTab(false, activeTab(latest.current));
+      },
+      saveAs: () => {
+        commitHeldEdits();
+        return saveTab(true, activeTab(latest.current));
+      },
       closeTab,
       openDocument: (document: OpenedDocument) => openDocuments([document], null),
       discardDocument: (path: string | null, token: string | null) => {
@@ -241,6 +249,7 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
     if (!isDesktopShell()) return;
     return registerWhileMounted(() =>
       onWindowCloseRequested((event) => {
+        commitHeldEdits();
         writeSession();
         if (!quitAccepted.current && confirmQuit()) event.preventDefault();
       }),

@@ -7,6 +7,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { errorText, isMissingFileError, readTextFile } from "../documents/document-io";
 import { baseName, isAbsolutePath } from "../documents/paths";
+import { commitHeldEdits } from "../editor/held-edits";
 import { isDesktopShell } from "../platform/desktop";
 import { documentTitle } from "./labels";
 import {
@@ -204,6 +205,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
     window.addEventListener("pagehide", onPageHide);
     if (isDesktopShell()) return () => window.removeEventListener("pagehide", onPageHide);
     const onBeforeUnload = (event: BeforeUnloadEvent) => {
+      commitHeldEdits();
       writeSession();
       if (latest.current.tabs.some(isDirty)) {
         event.preventDefault();
