@@ -398,16 +398,21 @@ TEST_F(WriteTextFile, AnInPlaceSaveOverACutOneKeepsTheLastWholeBytes) {
         ASSERT_EQ(::chmod((data.path() + "/save-backups").c_str(), 0777), 0);
     };
 
+    // A save stopped at its first kilobyte: failing there when the signal is ignored, killed by it otherwise.
+    auto save_stopped_at_1k = [&](void (*on_limit)(int)) {
+        return as_nobody([&] {
+            return in_child([&] {
+                ::signal(SIGXFSZ, on_limit);
+                struct rlimit limit = {1024, 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                return error_of(write_text_file(path, std::string(4096, 'n')));
+            }).value_or("<killed>");
+        });
+    };
+
     // A save that fails part-way puts back the whole bytes, not the torn ones it found.
     cut_save_left();
-    auto failed = as_nobody([&] {
-        return in_child([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {1024, 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            return error_of(write_text_file(path, std::string(4096, 'n')));
-        }).value_or("<child failed>");
-    });
+    auto failed = save_stopped_at_1k(SIG_IGN);
     if (!failed) GTEST_SKIP() << "cannot drop privileges here";
     EXPECT_EQ(*failed, "File too large (os error 27)");
     EXPECT_EQ(file_bytes(path), whole);
@@ -415,14 +420,7 @@ TEST_F(WriteTextFile, AnInPlaceSaveOverACutOneKeepsTheLastWholeBytes) {
 
     // A save that is cut again leaves the whole bytes for the next start.
     cut_save_left();
-    auto killed = as_nobody([&] {
-        return in_child([&] {
-            ::signal(SIGXFSZ, SIG_DFL);
-            struct rlimit limit = {1024, 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            return error_of(write_text_file(path, std::string(4096, 'n')));
-        }).value_or("<killed>");
-    });
+    auto killed = save_stopped_at_1k(SIG_DFL);
     ASSERT_TRUE(killed);
     EXPECT_EQ(*killed, "<killed>");
     restore_interrupted_saves();
