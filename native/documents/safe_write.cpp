@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -118,22 +119,43 @@ int overwrite(int fd, std::string_view bytes) {
     return 0;
 }
 
+// The old bytes an earlier in-place save of `target` kept and never dropped, or
+// nothing. Such a save was cut short, so the file itself may be torn.
+std::optional<std::string> kept_bytes_of(const std::string& target, const std::string& backup) {
+    UniqueFd in(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!in || ::fstat(in.get(), &st) != 0) return std::nullopt;
+    auto record = read_all_at_start(in.get(), static_cast<std::size_t>(st.st_size));
+    if (!record || record.value().size() <= target.size() || record.value().compare(0, target.size(), target) != 0 ||
+        record.value()[target.size()] != '\0') {
+        return std::nullopt;
+    }
+    return record.value().substr(target.size() + 1);
+}
+
 // For a file whose folder takes no new file: the old bytes are first kept in the
 // data folder, space for the new ones is reserved, and only then is the file rewritten.
 Result<Done> write_in_place_kept(const std::string& target, std::string_view contents, const struct stat& old) {
     UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd) return last_os_error();
-    auto old_bytes = read_all_at_start(fd.get(), static_cast<std::size_t>(old.st_size));
-    if (!old_bytes) return old_bytes.error();
-
-    const std::string backup = backup_path_for(target);
     if (data_folder().empty() || make_folders(backup_folder()) != 0) return CommandError{std::string(kNoBackupText)};
-    std::string record = target;
-    record.push_back('\0');
-    record += old_bytes.value();
-    const std::string backup_name = backup.substr(backup_folder().size() + 1);
-    if (replace_by_rename(backup, backup_folder(), backup_name, record, nullptr) != 0) {
-        return CommandError{std::string(kNoBackupText)};
+    const std::string backup = backup_path_for(target);
+
+    // A backup left by a cut save holds the last whole bytes, where the file may now
+    // be torn: it stays as it is, and this save keeps nothing newer in its place.
+    std::optional<std::string> old_bytes = kept_bytes_of(target, backup);
+    const bool kept_earlier = old_bytes.has_value();
+    if (!kept_earlier) {
+        auto read = read_all_at_start(fd.get(), static_cast<std::size_t>(old.st_size));
+        if (!read) return read.error();
+        old_bytes = std::move(read.value());
+        std::string record = target;
+        record.push_back('\0');
+        record += *old_bytes;
+        const std::string backup_name = backup.substr(backup_folder().size() + 1);
+        if (replace_by_rename(backup, backup_folder(), backup_name, record, nullptr) != 0) {
+            return CommandError{std::string(kNoBackupText)};
+        }
     }
     auto drop_backup = [&] {
         ::unlink(backup.c_str());
@@ -146,13 +168,14 @@ Result<Done> write_in_place_kept(const std::string& target, std::string_view con
         if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
             errno != EOPNOTSUPP) {
             const int err = errno;
-            drop_backup();
+            // Nothing was cut; an earlier backup still waits for the next start.
+            if (!kept_earlier) drop_backup();
             return os_error(err);
         }
     }
     if (int err = overwrite(fd.get(), contents)) {
         // Put the old bytes back now; if even that fails the backup stays for the next start.
-        if (overwrite(fd.get(), old_bytes.value()) == 0) drop_backup();
+        if (overwrite(fd.get(), *old_bytes) == 0) drop_backup();
         return os_error(err);
     }
     drop_backup();

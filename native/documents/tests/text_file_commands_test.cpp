@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "documents/safe_write.h"
@@ -377,6 +378,60 @@ TEST_F(WriteTextFile, AStartPutsBackTheOldBytesOfACutInPlaceSave) {
     restore_interrupted_saves();
     EXPECT_EQ(file_bytes(path), "the whole old text\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.md"));
+    EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+}
+
+TEST_F(WriteTextFile, AnInPlaceSaveOverACutOneKeepsTheLastWholeBytes) {
+    // A cut save whose backup was not put back yet: the file torn, the backup whole.
+    const std::string locked = dir / "locked";
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    const std::string path = locked + "/doc.md";
+    const std::string whole = "the whole old text\n";
+    std::ostringstream backup;
+    backup << data.path() << "/save-backups/" << std::hex << std::hash<std::string>{}(path) << ".bak";
+    auto cut_save_left = [&] {
+        put_file(path, "cut new te");
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        put_file(backup.str(), path + std::string(1, '\0') + whole);
+        ASSERT_EQ(::chmod((data.path() + "/save-backups").c_str(), 0777), 0);
+    };
+
+    // A save stopped at its first kilobyte: failing there when the signal is ignored, killed by it otherwise.
+    auto save_stopped_at_1k = [&](void (*on_limit)(int)) {
+        return as_nobody([&] {
+            return in_child([&] {
+                ::signal(SIGXFSZ, on_limit);
+                struct rlimit limit = {1024, 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                return error_of(write_text_file(path, std::string(4096, 'n')));
+            }).value_or("<killed>");
+        });
+    };
+
+    // A save that fails part-way puts back the whole bytes, not the torn ones it found.
+    cut_save_left();
+    auto failed = save_stopped_at_1k(SIG_IGN);
+    if (!failed) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(*failed, "File too large (os error 27)");
+    EXPECT_EQ(file_bytes(path), whole);
+    EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+
+    // A save that is cut again leaves the whole bytes for the next start.
+    cut_save_left();
+    auto killed = save_stopped_at_1k(SIG_DFL);
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(*killed, "<killed>");
+    restore_interrupted_saves();
+    EXPECT_EQ(file_bytes(path), whole);
+
+    // A save that finishes replaces both and leaves no backup.
+    cut_save_left();
+    auto saved = as_nobody([&] { return error_of(write_text_file(path, "new whole text\n")); });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, "<ok>");
+    EXPECT_EQ(file_bytes(path), "new whole text\n");
     EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
 }
 

@@ -3,6 +3,7 @@ import { memo, useEffect, useRef, useState } from "react";
 import "@milkdown/crepe/theme/common/style.css";
 import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+import { commitHeldEdits } from "./held-edits";
 
 /** The tab shown, its text and path, the page theme, and where the editor's text goes. */
 export interface RichEditorProps {
@@ -126,6 +127,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       instance.alive = false;
       if (running) {
         try {
+          commitHeldEdits();
           const text = made.markdown();
           carried.current = text;
           if (instance.edited) latest.current.onChange(text);

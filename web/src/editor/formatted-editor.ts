@@ -16,6 +16,7 @@ import { imageBlockWithAlt } from "./extensions/image-alt";
 import { proxyImageUrl, readFileAsDataUrl } from "./images";
 import { createBlockWriter } from "./block-serializer";
 import { keepOutOfCommitSelection } from "./commit-selection";
+import { holdCaptionEdits } from "./held-edits";
 import { layoutSource } from "./source-layout";
 import { parseOnce } from "./parse-once";
 import { keepSourceText } from "./kept-text";
@@ -139,6 +140,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   crepe.editor.use(syncHeadingIds).use(keepListOrder);
 
   let write: ((doc: ProseNode) => string) | null = null;
+  let stopHoldingCaptions = () => {};
   return {
     crepe,
     start: async () => {
@@ -146,6 +148,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
       crepe.editor.action((ctx) => {
         const view = ctx.get(editorViewCtx);
         keepOutOfCommitSelection(view.dom);
+        stopHoldingCaptions = holdCaptionEdits(view.dom);
         const schema = ctx.get(schemaCtx);
         const remark = ctx.get(remarkCtx);
         keepLatexFences(schema);
@@ -171,6 +174,9 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     },
     markdown: () => crepe.editor.action((ctx) => (write ? write(ctx.get(editorViewCtx).state.doc) : options.markdown)),
     view: () => crepe.editor.action((ctx) => ctx.get(editorViewCtx)),
-    destroy: () => crepe.destroy(),
+    destroy: () => {
+      stopHoldingCaptions();
+      return crepe.destroy();
+    },
   };
 }

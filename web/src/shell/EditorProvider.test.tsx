@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { WorkspaceProvider } from "../documents/WorkspaceProvider";
+import { loadRichEditor } from "../editor/LazyRichEditor";
 import { AppLayout } from "./AppLayout";
 import { useEditor, type EditorContext } from "./editor-context";
 import { EditorProvider } from "./EditorProvider";
@@ -252,6 +253,46 @@ describe("session restore and persistence", () => {
     shell.disk.set("/notes/huge.md", huge);
     await mountApp();
     expect(editor.state.toast).toBe("2 files could not be read: That file is larger than 8 MB.");
+  });
+
+  test("a clean file gone at the next start keeps its text, and a save over it once it is back asks first", async () => {
+    // The records as the program left them at a kill: the shell's file written, the page's not yet.
+    const shell = standInShell({ "/d/notes.md": "my notes" });
+    seedSession([storedTab({ id: "notes", path: "/d/notes.md", markdown: "my notes", savedMarkdown: "my notes" })]);
+    await mountApp();
+    act(() => vi.advanceTimersByTime(100));
+    await flush();
+    const fileRecord = shell.disk.get(sessionFile)!;
+    const lostPage = { ...JSON.parse(fileRecord), savedAt: 1 };
+    // The same kill after a full page storage had dropped the clean text from its newer record.
+    const reducedPage = { ...JSON.parse(fileRecord), savedAt: Date.now() + 1 };
+    reducedPage.tabs[0] = { ...reducedPage.tabs[0], markdown: "", savedMarkdown: "" };
+    for (const page of [lostPage, reducedPage]) {
+      cleanup();
+      localStorage.setItem(sessionKey, JSON.stringify(page));
+      shell.disk.set(sessionFile, fileRecord);
+      shell.disk.delete("/d/notes.md");
+      await mountApp();
+      expect(editor.state.tabs[0]).toMatchObject({ markdown: "my notes", savedMarkdown: "my notes\u0000" });
+      expect(editor.state.toast).toBe("notes.md is missing on disk. Save to write it again.");
+
+      // The drive is back and someone changed the file meanwhile.
+      shell.disk.set("/d/notes.md", "edited elsewhere");
+      await act(async () => editor.save());
+      expect(editor.state.confirm).toMatchObject({ title: "Replace the file on disk?", confirmLabel: "Replace" });
+      expect(editor.state.confirm?.message).toBe(
+        "notes.md on disk is not the text this tab last had. Saving replaces it with this tab's text.",
+      );
+      act(() => editor.dismissConfirm());
+      expect(shell.disk.get("/d/notes.md")).toBe("edited elsewhere");
+
+      // Back as it was: saved without a question.
+      shell.disk.set("/d/notes.md", "my notes");
+      await act(async () => editor.save());
+      expect(editor.state.confirm).toBeNull();
+      expect(editor.state.toast).toBe("Saved");
+      expect(editor.state.tabs[0].savedMarkdown).toBe("my notes");
+    }
   });
 
   test("two missing files give the counted message", async () => {
@@ -551,4 +592,60 @@ describe("browser leave guard", () => {
     expect(dirty.defaultPrevented).toBe(true);
     expect(storedSession()?.tabs[0].markdown).toBe("unsaved");
   });
+});
+
+describe("diagram source typed a moment before", () => {
+  // An empty diagram draws without loading the diagram library.
+  const fence = "```mermaid\n```\n";
+  const edited = "```mermaid\ngraph LR\n```\n";
+
+  // The formatted editor's code is large; load it once, outside the tests' own time.
+  beforeAll(() => loadRichEditor(), 120000);
+
+  /** Opens a diagram in the formatted view and types into its source; the 250 ms commit is still pending after. */
+  async function typeIntoDiagram() {
+    const shell = standInShell({ "/d/flow.md": fence, "/d/other.md": "Other\n" });
+    seedSession([
+      storedTab({ id: "flow", path: "/d/flow.md", markdown: fence, savedMarkdown: fence, mode: "rich" }),
+      storedTab({ id: "other", path: "/d/other.md", markdown: "Other\n", savedMarkdown: "Other\n" }),
+    ]);
+    await mountApp();
+    const source = await vi.waitFor(
+      () => {
+        const found = document.querySelector<HTMLTextAreaElement>(".mermaid-source");
+        if (!found) throw new Error("the diagram is not shown yet");
+        return found;
+      },
+      { timeout: 30000, interval: 50 },
+    );
+    await flush();
+    source.focus();
+    source.value = "graph LR";
+    fireEvent.input(source);
+    return shell;
+  }
+
+  test.each([
+    ["a save writes it", (shell: ReturnType<typeof standInShell>) => {
+      press("s", { ctrlKey: true });
+      return () => expect(shell.disk.get("/d/flow.md")).toBe(edited);
+    }],
+    ["closing the tab asks first", () => {
+      press("w", { ctrlKey: true });
+      return () => expect(editor.state.confirm?.title).toBe("Discard unsaved changes?");
+    }],
+    ["switching to the source view keeps it", () => {
+      press("/", { ctrlKey: true });
+      return () => expect(editor.state.tabs[0].markdown).toBe(edited);
+    }],
+    ["switching tab keeps it", () => {
+      press("Tab", { ctrlKey: true });
+      return () => expect(editor.state.tabs[0].markdown).toBe(edited);
+    }],
+  ])("%s", async (_name, step) => {
+    const shell = await typeIntoDiagram();
+    const check = step(shell);
+    await flush();
+    check();
+  }, 30000);
 });

@@ -6,6 +6,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { guideMarkdown } from "../documents/guide";
+import { commitHeldEdits } from "../editor/held-edits";
 import { guidePath, isAbsolutePath } from "../documents/paths";
 import {
   errorText,
@@ -30,6 +31,7 @@ import {
   editorReducer,
   initialEditorState,
   isDirty,
+  type ConfirmRequest,
   type DocumentTab,
   type EditorAction,
   type EditorState,
@@ -46,13 +48,13 @@ function unreadPath(tab: DocumentTab): string | null {
   return unread ? tab.path : null;
 }
 
-/** Why the file at `path` cannot be read now; null when it reads or is not there at all. */
-async function unreadableReason(path: string): Promise<string | null> {
+/** The question to ask before saving over the unread file at `path`; null when it is gone or holds `kept`. */
+async function replaceQuestion(path: string, kept: string): Promise<ConfirmRequest | null> {
   try {
-    await readTextFile(path);
-    return null;
+    // A file back on disk with other bytes (a drive mounted again) holds someone's work.
+    return (await readTextFile(path)) === kept ? null : overwriteQuestion(path, null);
   } catch (error) {
-    return isMissingFileError(error) ? null : errorText(error);
+    return isMissingFileError(error) ? null : overwriteQuestion(path, errorText(error));
   }
 }
 
@@ -117,9 +119,8 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         const unread = confirmed || forceNew ? null : unreadPath(tab);
         if (unread !== null) {
           // The file on disk was never read into this tab; replacing it needs a yes.
-          const reason = await unreadableReason(unread);
-          if (reason !== null) {
-            const confirm = overwriteQuestion(unread, reason);
+          const confirm = await replaceQuestion(unread, tab.savedMarkdown.slice(0, -1));
+          if (confirm) {
             dispatch({ type: "request-confirm", confirm, action: { type: "overwrite", id } });
             return;
           }
@@ -150,6 +151,7 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
 
   const operations = useMemo(() => {
     const closeTab = (id: string) => {
+      commitHeldEdits();
       const tab = latest.current.tabs.find((candidate) => candidate.id === id);
       if (!tab) return;
       if (isDirty(tab)) {
@@ -178,8 +180,14 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         const tab = createTab({ path: guidePath, markdown: macShortcutText(guideMarkdown) });
         dispatch({ type: "open-tabs", tabs: [tab], focusId: tab.id });
       },
-      save: () => saveTab(false, activeTab(latest.current)),
-      saveAs: () => saveTab(true, activeTab(latest.current)),
+      save: () => {
+        commitHeldEdits();
+        return saveTab(false, activeTab(latest.current));
+      },
+      saveAs: () => {
+        commitHeldEdits();
+        return saveTab(true, activeTab(latest.current));
+      },
       closeTab,
       openDocument: (document: OpenedDocument) => openDocuments([document], null),
       discardDocument: (path: string | null, token: string | null) => {
@@ -241,6 +249,7 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
     if (!isDesktopShell()) return;
     return registerWhileMounted(() =>
       onWindowCloseRequested((event) => {
+        commitHeldEdits();
         writeSession();
         if (!quitAccepted.current && confirmQuit()) event.preventDefault();
       }),

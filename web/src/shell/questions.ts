@@ -17,12 +17,20 @@ export function discardQuestion(tab: DocumentTab): ConfirmRequest {
   };
 }
 
-/** The question asked before a save replaces a file that could not be read when its tab was restored. */
-export function overwriteQuestion(path: string, reason: string): ConfirmRequest {
-  const sentence = /[.!?]$/.test(reason) ? reason : `${reason}.`;
+/**
+ * The question asked before a save replaces a file that could not be read when
+ * its tab was restored: one that still cannot be read (`reason` says why), or one
+ * that is back with other text than the tab last had (`reason` null).
+ */
+export function overwriteQuestion(path: string, reason: string | null): ConfirmRequest {
+  const name = baseName(path);
+  const why =
+    reason === null
+      ? `${name} on disk is not the text this tab last had.`
+      : `${name} could not be read: ${/[.!?]$/.test(reason) ? reason : `${reason}.`}`;
   return {
     title: "Replace the file on disk?",
-    message: `${baseName(path)} could not be read: ${sentence} Saving replaces it with this tab's text.`,
+    message: `${why} Saving replaces it with this tab's text.`,
     confirmLabel: "Replace",
     cancelLabel: "Keep editing",
   };

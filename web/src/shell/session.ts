@@ -125,7 +125,7 @@ function textIsOnDisk(tab: StoredTab): boolean {
 }
 
 /** The session with the text of clean files on disk left out; restore reads those files again. */
-export function reduceSession(session: StoredSession): StoredSession {
+function reduceSession(session: StoredSession): StoredSession {
   return {
     ...session,
     tabs: session.tabs.map((tab) => (textIsOnDisk(tab) ? { ...tab, markdown: "", savedMarkdown: "" } : tab)),
@@ -152,10 +152,28 @@ export function storeSession(session: StoredSession, storage: SessionStorage | n
   }
 }
 
-/** The newer of two records by `savedAt`; a record without the stamp counts as oldest. */
+/**
+ * The newer of two records by `savedAt` (a record without the stamp counts as
+ * oldest), with the text it left out of clean files on disk taken from the other.
+ */
 export function newerSession(a: StoredSession | null, b: StoredSession | null): StoredSession | null {
   if (!a || !b) return a ?? b;
-  return (b.savedAt ?? 0) > (a.savedAt ?? 0) ? b : a;
+  const [newer, older] = (b.savedAt ?? 0) > (a.savedAt ?? 0) ? [b, a] : [a, b];
+  return withTextFrom(newer, older);
+}
+
+/** `session` with each clean file's left-out text taken from the same tab of `other`. */
+function withTextFrom(session: StoredSession, other: StoredSession): StoredSession {
+  let filled = false;
+  const tabs = session.tabs.map((tab) => {
+    if (!textIsOnDisk(tab) || tab.markdown !== "") return tab;
+    // The text restore falls back on when the file cannot be read at the next start.
+    const twin = other.tabs.find((candidate) => candidate.id === tab.id && candidate.path === tab.path);
+    if (!twin || twin.markdown === "") return tab;
+    filled = true;
+    return { ...tab, markdown: twin.markdown, savedMarkdown: twin.markdown };
+  });
+  return filled ? { ...session, tabs } : session;
 }
 
 /** The record kept in the program's data folder by the desktop shell; null when there is none or it cannot be read. */

@@ -1,20 +1,19 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
  * the page's record and the shell's file; writes after each change (the file
- * 100 ms after, without the text of clean files on disk; the page 200 ms
- * after); the writes when the page goes away; and the status-bar warning when
- * unsaved text cannot be kept for a restart.
+ * 100 ms after, the page 200 ms after); the writes when the page goes away; and
+ * the status-bar warning when unsaved text cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { errorText, isMissingFileError, readTextFile } from "../documents/document-io";
 import { baseName, isAbsolutePath } from "../documents/paths";
+import { commitHeldEdits } from "../editor/held-edits";
 import { isDesktopShell } from "../platform/desktop";
 import { documentTitle } from "./labels";
 import {
   loadSession,
   loadSessionFile,
   newerSession,
-  reduceSession,
   snapshotSession,
   storeSession,
   storeSessionFile,
@@ -124,10 +123,10 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
 
   const writeFile = useCallback(() => {
     if (!hydratedRef.current || !isDesktopShell()) return;
-    // Only what restore needs: clean files on disk are read again, and a smaller
-    // record reaches the disk sooner after the last keystroke.
+    // The whole text, clean files included: a file that cannot be read at the next
+    // start comes back with the text it last had, never empty.
     const queue = fileWrite.current;
-    queue.next = reduceSession(snapshot());
+    queue.next = snapshot();
     if (queue.busy) return;
     const drain = async () => {
       queue.busy = true;
@@ -206,6 +205,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
     window.addEventListener("pagehide", onPageHide);
     if (isDesktopShell()) return () => window.removeEventListener("pagehide", onPageHide);
     const onBeforeUnload = (event: BeforeUnloadEvent) => {
+      commitHeldEdits();
       writeSession();
       if (latest.current.tabs.some(isDirty)) {
         event.preventDefault();

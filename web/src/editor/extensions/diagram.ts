@@ -6,6 +6,7 @@ import { $command, $node, $prose, $remark, $view } from "@milkdown/kit/utils";
 import { NodeSelection, Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
+import { holdEdit } from "../held-edits";
 import { insertBlockWithParagraph } from "./insert-block";
 
 /** Source of a newly inserted diagram. */
@@ -168,6 +169,7 @@ export class MermaidView implements NodeView {
   private readonly counter: RenderCounter = { value: 0 };
   private readonly printQuery: MediaQueryList | null;
   private timer: ReturnType<typeof setTimeout> | null = null;
+  private release: (() => void) | null = null;
   private node: ProseNode;
 
   constructor(
@@ -201,21 +203,19 @@ export class MermaidView implements NodeView {
   };
 
   private readonly onInput = () => {
-    this.cancelTimer();
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.commit(true);
-    }, commitDelayMs);
+    this.cancelPendingCommit();
+    this.timer = setTimeout(() => this.commit(true), commitDelayMs);
+    // A save, a close or a tear-down before the timer fires commits at once.
+    this.release = holdEdit(() => this.commit(true));
   };
 
-  private readonly onBlur = () => {
-    this.cancelTimer();
-    this.commit(false);
-  };
+  private readonly onBlur = () => this.commit(false);
 
-  private cancelTimer(): void {
+  private cancelPendingCommit(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
+    this.release?.();
+    this.release = null;
   }
 
   private get editing(): boolean {
@@ -223,6 +223,7 @@ export class MermaidView implements NodeView {
   }
 
   private commit(reselect: boolean): void {
+    this.cancelPendingCommit();
     const pos = this.getPos();
     if (pos === undefined) return;
     const text = this.source.value;
@@ -253,7 +254,6 @@ export class MermaidView implements NodeView {
   }
 
   deselectNode(): void {
-    this.cancelTimer();
     this.commit(false);
     this.dom.setAttribute("data-editing", "false");
     this.redraw();
@@ -268,7 +268,7 @@ export class MermaidView implements NodeView {
   }
 
   destroy(): void {
-    this.cancelTimer();
+    this.cancelPendingCommit();
     this.source.removeEventListener("input", this.onInput);
     this.source.removeEventListener("blur", this.onBlur);
     this.printQuery?.removeEventListener("change", this.redraw);
