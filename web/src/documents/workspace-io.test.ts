@@ -118,7 +118,8 @@ describe("desktop folder routes", () => {
     const calls = installDesktop({
       list_markdown_files: () => ["a.md", "notes/b.md"],
       read_text_file: () => "# B",
-      create_markdown_file: (args) => `${args.root}/${args.relative}`,
+      // The native answer has the links resolved; the tab keeps the chosen folder's spelling.
+      create_markdown_file: (args) => `/data/docs/${args.relative}`,
       delete_markdown_file: () => null,
     });
     const root = rootFromPath("/srv/docs");

@@ -141,8 +141,10 @@ export async function createFolderFile(root: WorkspaceRoot, folder: string, type
   const path = normalizeRelativePath(folder === "" ? name : `${folder}/${name}`);
   if (path === null) throw new Error(outsideFolderMessage);
   if (desktopRoot(root)) {
-    const created = await invokeCommand<string>("create_markdown_file", { root: root.rootPath, relative: path });
-    return { path: created, token: null, markdown: "" };
+    await invokeCommand<string>("create_markdown_file", { root: root.rootPath, relative: path });
+    // The command answers the resolved path (links followed); the tab takes the spelling every
+    // other route of the pane gives it, so one file never has two tabs.
+    return { path: joinRootPath(root.rootPath, path), token: null, markdown: "" };
   }
   const parts = path.split("/");
   const directory = await folderOf(root, parts.slice(0, -1));
