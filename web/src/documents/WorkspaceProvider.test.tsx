@@ -248,6 +248,21 @@ describe("creating and deleting files", () => {
     expect(rowPaths()).not.toContain("top.md");
   });
 
+  it("ends a waiting delete when another folder is chosen, so nothing there is deleted", async () => {
+    const shell = folderShell(["/a/README.md", "/b/README.md"]);
+    await mount();
+    await openFolder(shell, "/a");
+    await click(row("README.md").querySelector('[data-testid="delete-file"]')!);
+    expect(screen.getByRole("dialog").textContent).toContain("Delete README.md?");
+    await openFolder(shell, "/b");
+    expect(screen.getByRole("heading").textContent).toBe("b");
+    expect(screen.queryByTestId("confirm-delete")).toBeNull();
+    await click(row("README.md").querySelector('[data-testid="delete-file"]')!);
+    await click(screen.getByText("Cancel"));
+    expect(shell.calls.some(([command]) => command === "delete_markdown_file")).toBe(false);
+    expect([...shell.disk.keys()]).toEqual(["/a/README.md", "/b/README.md"]);
+  });
+
   it("asks plainly for a file without unsaved edits, and Cancel keeps it", async () => {
     const shell = folderShell(files);
     await mount();

@@ -3,7 +3,7 @@ import { FilePlus, FolderOpen, RefreshCw } from "lucide-react";
 import { useCallback, useState } from "react";
 import { baseName } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";
-import { formAtTop, hasUnsavedTab } from "../documents/workspace-rules";
+import { formAtTop, hasUnsavedTab, type WorkspaceRoot } from "../documents/workspace-rules";
 import "../styles/file-pane.css";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { useEditor } from "./editor-context";
@@ -25,8 +25,11 @@ export function FilePane() {
   const workspace = useWorkspace();
   const { state } = useEditor();
   const { root, files, creating, selectedDirectory } = workspace;
-  // The waiting deletion lives here, outside the store's question handling.
-  const [pendingDelete, setPendingDelete] = useState<string | null>(null);
+  // The waiting deletion lives here, outside the store's question handling. It names the folder
+  // it was asked in, so choosing another folder ends it rather than deleting a file there.
+  const [waiting, setWaiting] = useState<{ relative: string; root: WorkspaceRoot } | null>(null);
+  const pendingDelete = waiting !== null && waiting.root === root ? waiting.relative : null;
+  const onDelete = useCallback((relative: string) => setWaiting(root ? { relative, root } : null), [root]);
   const topForm = formAtTop(creating, selectedDirectory, files);
   const { openFile, createFile } = workspace;
   // Stable handlers keep the memoised file rows from redrawing on every change of the pane.
@@ -65,7 +68,7 @@ export function FilePane() {
             creating={creating}
             onActivateFolder={workspace.activateFolder}
             onOpenFile={onOpenFile}
-            onDelete={setPendingDelete}
+            onDelete={onDelete}
             onCreate={onCreate}
             onCancelCreate={workspace.cancelCreate}
           />
@@ -95,11 +98,10 @@ export function FilePane() {
           cancelLabel="Cancel"
           testId="confirm-delete"
           onConfirm={() => {
-            const path = pendingDelete;
-            setPendingDelete(null);
-            void workspace.deleteFile(path);
+            setWaiting(null);
+            void workspace.deleteFile(pendingDelete);
           }}
-          onCancel={() => setPendingDelete(null)}
+          onCancel={() => setWaiting(null)}
         />
       ) : null}
     </aside>
