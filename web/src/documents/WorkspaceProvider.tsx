@@ -7,11 +7,19 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState, typ
 import { isDesktopShell } from "../platform/desktop";
 import { useEditor } from "../shell/editor-context";
 import { errorText, isUserCancel } from "./document-io";
-import { buildFileTree, relativeToRoot, topLevelFolders, type FileTreeNode } from "./paths";
+import { buildFileTree, topLevelFolders, type FileTreeNode } from "./paths";
 import { WorkspaceContextValue, type WorkspaceContext } from "./workspace-context";
-import { createFolderFile, deleteFolderFile, listFolder, openFolderFile, pickFolder, rootFromPath } from "./workspace-io";
+import {
+  adoptFolderFile,
+  createFolderFile,
+  deleteFolderFile,
+  listFolder,
+  openFolderFile,
+  pickFolder,
+  rootFromPath,
+} from "./workspace-io";
 import { loadWorkspace, storeWorkspace } from "./workspace-record";
-import { isCurrentRoot, parentFolder, tabPathFor, type WorkspaceRoot } from "./workspace-rules";
+import { isCurrentRoot, isTabOfFile, parentFolder, tabRelativePath, type WorkspaceRoot } from "./workspace-rules";
 
 interface StartState {
   paneOpen: boolean;
@@ -139,9 +147,14 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         if (!current) return;
         setSelectedDirectory(parentFolder(relative));
         try {
-          const path = tabPathFor(relative, current.rootPath);
           const { state, activate, openDocument } = editorRef.current;
-          const open = state.tabs.find((tab) => tab.path === path);
+          let open = state.tabs.find((tab) => isTabOfFile(tab, relative, current));
+          for (const tab of open || current.rootPath ? [] : state.tabs.filter((candidate) => candidate.path === relative)) {
+            if (await adoptFolderFile(current, relative, tab.token)) {
+              open = tab;
+              break;
+            }
+          }
           if (open) {
             activate(open.id);
             return;
@@ -180,10 +193,12 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         const current = rootRef.current;
         if (!current) return;
         try {
-          const path = tabPathFor(relative, current.rootPath);
           await deleteFolderFile(current, relative);
           // The pane asked already, so unsaved edits go without a second question.
-          editorRef.current.discardDocument(path, null);
+          const { state, discardDocument } = editorRef.current;
+          for (const tab of state.tabs.filter((candidate) => isTabOfFile(candidate, relative, current))) {
+            discardDocument(tab.token === null ? tab.path : null, tab.token);
+          }
           await relist(current);
         } catch (failure) {
           notify(failure);
@@ -193,10 +208,22 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   }, [relist]);
 
   const active = editor.active;
-  let activeRelative: string | null = null;
-  if (active?.path && root) {
-    activeRelative = root.rootPath ? relativeToRoot(root.rootPath, active.path) : active.path;
-  }
+  const activeRelative = active && root ? tabRelativePath(active, root) : null;
+
+  // A browser tab of this folder's file opened some other way is marked once that is known.
+  const [, setAdopted] = useState(0);
+  const activePath = active?.path ?? null;
+  const activeToken = active?.token ?? null;
+  useEffect(() => {
+    if (!root || root.rootPath || activePath === null || activeToken === null) return;
+    let cancelled = false;
+    void adoptFolderFile(root, activePath, activeToken).then((same) => {
+      if (same && !cancelled) setAdopted((count) => count + 1);
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [root, activePath, activeToken]);
 
   const value = useMemo<WorkspaceContext>(
     () => ({ ...operations, paneOpen, root, files, expanded, selectedDirectory, creating, activeRelative }),

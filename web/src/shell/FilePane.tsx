@@ -92,7 +92,7 @@ export function FilePane() {
           title="Delete file?"
           message={deleteMessage(
             baseName(pendingDelete),
-            hasUnsavedTab(state.tabs, pendingDelete, root?.rootPath ?? null),
+            root !== null && hasUnsavedTab(state.tabs, pendingDelete, root),
           )}
           confirmLabel="Delete"
           cancelLabel="Cancel"
