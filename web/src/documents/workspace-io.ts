@@ -7,6 +7,7 @@
 import { invokeCommand, isDesktopShell, loadShellServices } from "../platform/desktop";
 import {
   dialogPath,
+  readFileText,
   readTextFile,
   registerWriteHandle,
   writeHandleOf,
@@ -161,7 +162,7 @@ export async function openFolderFile(root: WorkspaceRoot, relative: string): Pro
     return { path: absolute, token: null, markdown: await readTextFile(absolute) };
   }
   const handle = await folderFileHandle(root, path);
-  const markdown = await (await handle.getFile()).text();
+  const markdown = await readFileText(await handle.getFile());
   return { path, token: registerFolderFile(root, handle), markdown };
 }
 
