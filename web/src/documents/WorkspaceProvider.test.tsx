@@ -248,6 +248,32 @@ describe("creating and deleting files", () => {
     expect(rowPaths()).not.toContain("top.md");
   });
 
+  it("creates the new file where the form stands once the selected folder has left the tree", async () => {
+    const shell = folderShell(["/d/top.md", "/d/notes/only.md"]);
+    await mount();
+    await openFolder(shell, "/d");
+    // Closing and opening the folder leaves it selected.
+    await click(row("notes"));
+    await click(row("notes"));
+    await click(row("notes/only.md").querySelector('[data-testid="delete-file"]')!);
+    await click(screen.getByTestId("confirm-delete"));
+    expect(rowPaths()).toEqual(["top.md"]);
+    expect(workspace.selectedDirectory).toBe("notes");
+
+    await click(screen.getByTestId("new-file"));
+    const input = screen.getByTestId("new-file-name");
+    expect(input.closest('[role="group"]')).toBeNull();
+    fireEvent.change(input, { target: { value: "Ideas" } });
+    await act(async () => {
+      fireEvent.submit(input);
+    });
+    await flush();
+    expect(shell.calls.filter(([command]) => command === "create_markdown_file")).toEqual([
+      ["create_markdown_file", { root: "/d", relative: "Ideas.md" }],
+    ]);
+    expect(rowPaths()).toEqual(["Ideas.md", "top.md"]);
+  });
+
   it("ends a waiting delete when another folder is chosen, so nothing there is deleted", async () => {
     const shell = folderShell(["/a/README.md", "/b/README.md"]);
     await mount();

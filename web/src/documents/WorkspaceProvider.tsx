@@ -19,7 +19,7 @@ import {
   rootFromPath,
 } from "./workspace-io";
 import { loadWorkspace, storeWorkspace } from "./workspace-record";
-import { isCurrentRoot, isTabOfFile, parentFolder, tabRelativePath, type WorkspaceRoot } from "./workspace-rules";
+import { creationFolder, isCurrentRoot, isTabOfFile, parentFolder, tabRelativePath, type WorkspaceRoot } from "./workspace-rules";
 
 interface StartState {
   paneOpen: boolean;
@@ -51,6 +51,8 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   editorRef.current = editor;
   const selectedRef = useRef(selectedDirectory);
   selectedRef.current = selectedDirectory;
+  const filesRef = useRef(files);
+  filesRef.current = files;
   const restoredExpansionPending = useRef(start.root !== null);
 
   const applyListing = useCallback((paths: string[], keepExpansion: boolean) => {
@@ -176,7 +178,7 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         if (!current) return;
         let document;
         try {
-          document = await createFolderFile(current, selectedRef.current, typed);
+          document = await createFolderFile(current, creationFolder(selectedRef.current, filesRef.current), typed);
         } catch (failure) {
           notify(failure);
           return;

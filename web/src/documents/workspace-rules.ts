@@ -58,9 +58,17 @@ export function hasUnsavedTab(tabs: readonly DocumentTab[], relative: string, ro
   return tabs.some((tab) => isTabOfFile(tab, relative, root) && isDirty(tab));
 }
 
+/**
+ * The folder a new file goes to: the selected folder while the tree shows it, else the open
+ * folder itself, where the form then stands.
+ */
+export function creationFolder(selectedDirectory: string, files: readonly FileTreeNode[]): string {
+  return containsFolder(files, selectedDirectory) ? selectedDirectory : "";
+}
+
 /** True when the new-file form stands at the top of the tree rather than inside a folder. */
 export function formAtTop(creating: boolean, selectedDirectory: string, files: readonly FileTreeNode[]): boolean {
-  return creating && (selectedDirectory === "" || !containsFolder(files, selectedDirectory));
+  return creating && creationFolder(selectedDirectory, files) === "";
 }
 
 /** The text before the last "/", or the empty text. */
