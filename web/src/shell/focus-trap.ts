@@ -7,7 +7,8 @@ const focusable = "button:not(:disabled), input:not(:disabled), select:not(:disa
 export function useFocusTrap(box: RefObject<HTMLElement | null>): void {
   useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || !box.current) return;
+      // WebKitGTK names Shift+Tab (ISO_Left_Tab) "Unidentified"; its code still says Tab.
+      if ((event.key !== "Tab" && event.code !== "Tab") || !box.current) return;
       const controls = Array.from(box.current.querySelectorAll<HTMLElement>(focusable));
       event.preventDefault();
       if (controls.length === 0) return;

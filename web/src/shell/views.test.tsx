@@ -59,7 +59,9 @@ describe("ConfirmDialog", () => {
       [true, cancel],
     ];
     for (const [shiftKey, expected] of steps) {
-      const event = fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey });
+      // As WebKitGTK reports Shift+Tab: no key name, the Tab code.
+      const key = shiftKey ? "Unidentified" : "Tab";
+      const event = fireEvent.keyDown(document.activeElement!, { key, code: "Tab", shiftKey });
       expect(event).toBe(false);
       expect(document.activeElement).toBe(expected);
     }
