@@ -107,7 +107,7 @@ async function click(element: Element) {
 }
 
 function row(path: string): HTMLElement {
-  const found = document.querySelector(`[data-testid="file-row"][data-path="${path}"]`);
+  const found = [...document.querySelectorAll('[data-testid="file-row"]')].find((element) => element.getAttribute("data-path") === path);
   if (!found) throw new Error(`no row ${path}`);
   return found as HTMLElement;
 }
@@ -246,6 +246,24 @@ describe("creating and deleting files", () => {
     expect(editor.state.confirm).toBeNull();
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(rowPaths()).not.toContain("top.md");
+  });
+
+  it("opens and deletes a name holding a backslash, and says plainly what it cannot list", async () => {
+    const shell = folderShell(["/d/a\\b.md", "/d/bad\uFFFD.md", "/d/top.md"]);
+    await mount();
+    await openFolder(shell, "/d");
+    expect(rowPaths()).toEqual(["a\\b.md", "top.md"]);
+    expect(row("a\\b.md").dataset.kind).toBe("file");
+    expect(screen.getByText("1 file name cannot be shown here.")).toBeTruthy();
+
+    await click(row("a\\b.md").querySelector(".file-row-main")!);
+    expect(editor.active).toMatchObject({ path: "/d/a\\b.md", markdown: "# /d/a\\b.md" });
+    expect(row("a\\b.md").classList.contains("is-active")).toBe(true);
+    await click(row("a\\b.md").querySelector('[data-testid="delete-file"]')!);
+    await click(screen.getByTestId("confirm-delete"));
+    expect(shell.calls).toContainEqual(["delete_markdown_file", { root: "/d", relative: "a\\b.md" }]);
+    expect(editor.state.tabs.map((tab) => tab.path)).not.toContain("/d/a\\b.md");
+    expect(rowPaths()).toEqual(["top.md"]);
   });
 
   it("creates the new file where the form stands once the selected folder has left the tree", async () => {

@@ -19,7 +19,15 @@ import {
   rootFromPath,
 } from "./workspace-io";
 import { loadWorkspace, storeWorkspace } from "./workspace-record";
-import { creationFolder, isCurrentRoot, isTabOfFile, parentFolder, tabRelativePath, type WorkspaceRoot } from "./workspace-rules";
+import {
+  creationFolder,
+  isCurrentRoot,
+  isTabOfFile,
+  parentFolder,
+  showablePaths,
+  tabRelativePath,
+  type WorkspaceRoot,
+} from "./workspace-rules";
 
 interface StartState {
   paneOpen: boolean;
@@ -41,6 +49,7 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   const [paneOpen, setPaneOpen] = useState(start.paneOpen);
   const [root, setRoot] = useState<WorkspaceRoot | null>(start.root);
   const [files, setFiles] = useState<FileTreeNode[]>([]);
+  const [unshownFiles, setUnshownFiles] = useState(0);
   const [expanded, setExpanded] = useState<Set<string>>(start.expanded);
   const [selectedDirectory, setSelectedDirectory] = useState("");
   const [creating, setCreating] = useState(false);
@@ -56,8 +65,10 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   const restoredExpansionPending = useRef(start.root !== null);
 
   const applyListing = useCallback((paths: string[], keepExpansion: boolean) => {
-    const tree = buildFileTree(paths);
+    const { shown, unshown } = showablePaths(paths);
+    const tree = buildFileTree(shown);
     setFiles(tree);
+    setUnshownFiles(unshown);
     if (!keepExpansion) setExpanded(new Set(topLevelFolders(tree)));
   }, []);
 
@@ -75,6 +86,7 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         // The folder is forgotten: the next record write stores no folder.
         setRoot(null);
         setFiles([]);
+        setUnshownFiles(0);
         editorRef.current.notify(errorText(failure));
       },
     );
@@ -228,8 +240,8 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   }, [root, activePath, activeToken]);
 
   const value = useMemo<WorkspaceContext>(
-    () => ({ ...operations, paneOpen, root, files, expanded, selectedDirectory, creating, activeRelative }),
-    [operations, paneOpen, root, files, expanded, selectedDirectory, creating, activeRelative],
+    () => ({ ...operations, paneOpen, root, files, unshownFiles, expanded, selectedDirectory, creating, activeRelative }),
+    [operations, paneOpen, root, files, unshownFiles, expanded, selectedDirectory, creating, activeRelative],
   );
   return <WorkspaceContextValue.Provider value={value}>{children}</WorkspaceContextValue.Provider>;
 }

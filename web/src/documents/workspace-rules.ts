@@ -76,3 +76,19 @@ export function parentFolder(relative: string): string {
   const index = relative.lastIndexOf("/");
   return index < 0 ? "" : relative.slice(0, index);
 }
+
+/**
+ * Splits a listing into the paths the pane can open and delete and the count of those it cannot:
+ * a name that is not valid UTF-8 reaches the page with U+FFFD in place of its bytes and no longer
+ * names the file.
+ */
+export function showablePaths(paths: readonly string[]): { shown: string[]; unshown: number } {
+  const shown = paths.filter((path) => !path.includes("\uFFFD"));
+  return { shown, unshown: paths.length - shown.length };
+}
+
+/** The pane's note for listed files whose names cannot be shown, or null when there are none. */
+export function unshownNote(count: number): string | null {
+  if (count === 0) return null;
+  return count === 1 ? "1 file name cannot be shown here." : `${count} file names cannot be shown here.`;
+}

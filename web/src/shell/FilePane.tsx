@@ -3,7 +3,7 @@ import { FilePlus, FolderOpen, RefreshCw } from "lucide-react";
 import { useCallback, useState } from "react";
 import { baseName } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";
-import { formAtTop, hasUnsavedTab, type WorkspaceRoot } from "../documents/workspace-rules";
+import { formAtTop, hasUnsavedTab, unshownNote, type WorkspaceRoot } from "../documents/workspace-rules";
 import "../styles/file-pane.css";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { useEditor } from "./editor-context";
@@ -31,6 +31,7 @@ export function FilePane() {
   const pendingDelete = waiting !== null && waiting.root === root ? waiting.relative : null;
   const onDelete = useCallback((relative: string) => setWaiting(root ? { relative, root } : null), [root]);
   const topForm = formAtTop(creating, selectedDirectory, files);
+  const unshown = unshownNote(workspace.unshownFiles);
   const { openFile, createFile } = workspace;
   // Stable handlers keep the memoised file rows from redrawing on every change of the pane.
   const onOpenFile = useCallback((relative: string) => void openFile(relative), [openFile]);
@@ -73,6 +74,7 @@ export function FilePane() {
             onCancelCreate={workspace.cancelCreate}
           />
           {files.length === 0 && !creating ? <p className="file-pane-note">This folder has no markdown files.</p> : null}
+          {unshown !== null ? <p className="file-pane-note">{unshown}</p> : null}
         </div>
       ) : (
         <div className="file-pane-empty" data-testid="open-folder">
