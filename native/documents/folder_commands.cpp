@@ -128,7 +128,8 @@ Result<std::string> resolve_file_in_folder(const std::string& folder, std::strin
     std::string_view last;
     std::size_t start = 0;
     while (start <= relative.size()) {
-        std::size_t end = relative.find_first_of("/\\", start);
+        // Only "/" separates: on Linux a "\\" is part of a name, and the listing gives such names.
+        std::size_t end = relative.find('/', start);
         if (end == std::string_view::npos) end = relative.size();
         const std::string_view part = relative.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return error_text(kOutsideFolderText);

@@ -3,7 +3,7 @@
 // folder and its expansion across restarts.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { makeHome, startSession, editorWindow, xdotool, sleep, waitFor } from "./lib/desktop.mjs";
 
@@ -50,6 +50,11 @@ const stored = (session) => session.eval(`return JSON.parse(localStorage.getItem
 /** Chooses `folder` in the native folder chooser opened by the pane. */
 async function chooseFolder(session, folder) {
   await press(session, "[data-testid=open-folder-button], [data-testid=change-folder]");
+  await chooseFolderInOpenChooser(folder);
+}
+
+/** Types `folder` into the native folder chooser once it shows, and accepts it. */
+async function chooseFolderInOpenChooser(folder) {
   const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Open folder$"]).split("\n")[0], 5000, 100);
   assert.ok(dialog.value, "folder chooser shown");
   await sleep(800);
@@ -159,6 +164,100 @@ test("open a folder, open, create and delete its files; the pane comes back afte
     assert.deepEqual(await stored(third), { rootPath: null, paneOpen: true, expanded: ["notes", "other", "notes/deep"] });
   } finally {
     await third.close();
+    home.remove();
+  }
+});
+
+const tabCount = (session) => session.eval(`return document.querySelectorAll("[role=tab]").length;`);
+const pathLabel = (session) => session.eval(`return document.querySelector(".pathlabel").textContent;`);
+
+test("a folder opened through a link gives a file one tab under one path, whichever way the pane reaches it", async () => {
+  const home = makeHome();
+  const target = join(home.dir, "disk", "notes");
+  mkdirSync(target, { recursive: true });
+  writeFileSync(join(target, "old.md"), "# Old\n");
+  const link = join(home.dir, "notes");
+  symlinkSync(target, link);
+  const session = await startSession(home);
+  try {
+    await focusEditor();
+    await waitForPage(session, `return !!document.querySelector("[data-testid=files-button]");`, "toolbar shown", 20000);
+    await session.click("[data-testid=files-button]");
+    await waitForPage(session, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
+    await chooseFolder(session, link);
+    await waitForPage(session, `return !!document.querySelector('${row("old.md")}');`, "tree listed");
+
+    await session.click("[data-testid=new-file]");
+    await waitForPage(session, `return document.activeElement?.dataset.testid === "new-file-name";`, "name field focused");
+    xdotool(["type", "--delay", "20", "Ideas"]);
+    xdotool(["key", "Return"]);
+    await waitForPage(session, `return !!document.querySelector('${row("Ideas.md")}.is-active');`, "Ideas listed and active");
+    assert.equal(await pathLabel(session), join(link, "Ideas.md"), "the new tab is named from the chosen folder");
+    const tabs = await tabCount(session);
+
+    // Away and back through the tree: the same tab, not a second one.
+    await session.click(`${row("old.md")} .file-row-main`);
+    await waitForPage(session, `return document.querySelector('${row("old.md")}').classList.contains("is-active");`, "old opened");
+    await session.click(`${row("Ideas.md")} .file-row-main`);
+    await waitForPage(session, `return document.querySelector('${row("Ideas.md")}').classList.contains("is-active");`, "Ideas active again");
+    assert.equal(await tabCount(session), tabs + 1, "only old.md added a tab");
+    assert.equal(await pathLabel(session), join(link, "Ideas.md"));
+
+    // Unsaved words in it: the pane's delete question knows of them.
+    xdotool(["key", "--clearmodifiers", "ctrl+slash"]);
+    await waitForPage(session, `const t = document.querySelector("[data-testid=source-editor]"); if (!t) return false; t.focus(); return true;`, "source view");
+    xdotool(["type", "--delay", "20", "Draft."]);
+    await waitForPage(session, `return document.querySelector(".tab-dirty") !== null;`, "tab dirty");
+    await press(session, `${row("Ideas.md")} [data-testid=delete-file]`);
+    const message = await waitForPage(session, `return document.querySelector("[role=dialog]")?.textContent;`, "delete question");
+    assert.match(message, /Ideas\.md has unsaved edits in an open tab\./);
+    await session.click("[data-testid=confirm-delete]");
+    await waitForPage(session, `return !document.querySelector('${row("Ideas.md")}');`, "Ideas unlisted");
+    assert.equal(existsSync(join(target, "Ideas.md")), false);
+    assert.equal(await tabCount(session), tabs, "the deleted file's one tab closed");
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
+test("a delete question keeps the keyboard and ends when another folder is chosen", async () => {
+  const home = makeHome();
+  const first = join(home.dir, "First");
+  const second = join(home.dir, "Second");
+  for (const folder of [first, second]) {
+    mkdirSync(folder);
+    writeFileSync(join(folder, "README.md"), `# ${folder}\n`);
+  }
+  const session = await startSession(home);
+  try {
+    await focusEditor();
+    await waitForPage(session, `return !!document.querySelector("[data-testid=files-button]");`, "toolbar shown", 20000);
+    await session.click("[data-testid=files-button]");
+    await waitForPage(session, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
+    await chooseFolder(session, first);
+    await waitForPage(session, `return !!document.querySelector('${row("README.md")}');`, "first folder listed");
+    await press(session, `${row("README.md")} [data-testid=delete-file]`);
+    await waitForPage(session, `return document.querySelector("[role=dialog]")?.textContent.includes("Delete README.md?");`, "delete question");
+
+    // Real Tab keys go round the question's two buttons and never reach the pane behind it.
+    const focusInside = `return !!document.activeElement?.closest("[role=dialog]");`;
+    for (const key of ["Tab", "Tab", "Tab", "shift+Tab", "shift+Tab"]) {
+      xdotool(["key", "--clearmodifiers", key]);
+      await sleep(150);
+      assert.equal(await session.eval(focusInside), true, `focus stays in the question after ${key}`);
+    }
+
+    // Another folder chosen while the question waits (the pane's own button, reached by script).
+    await press(session, "[data-testid=change-folder]");
+    await sleep(300);
+    await chooseFolderInOpenChooser(second);
+    await waitForPage(session, `return document.querySelector(".file-pane-header h2").textContent === "Second";`, "second folder open");
+    await waitForPage(session, `return !document.querySelector("[role=dialog]");`, "the question ended with the folder");
+    assert.equal(readFileSync(join(first, "README.md"), "utf8"), `# ${first}\n`);
+    assert.equal(readFileSync(join(second, "README.md"), "utf8"), `# ${second}\n`);
+  } finally {
+    await session.close();
     home.remove();
   }
 });

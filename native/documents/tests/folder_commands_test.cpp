@@ -190,7 +190,8 @@ TEST_F(CreateAndDelete, ResolveRefusesBadOrEscapingNames) {
     };
     const std::vector<Case> cases = {
         {"new.md", "/new.md"},
-        {"sub\\new.MD", "/sub/new.MD"},
+        {"sub/new.MD", "/sub/new.MD"},
+        {"sub\\new.MD", "/sub\\new.MD"},
         {"alias/new.mdx", "/sub/new.mdx"},
         {"alias/inner.md", "/sub/inner.md"},
         {"", "That file is not markdown."},
@@ -202,7 +203,7 @@ TEST_F(CreateAndDelete, ResolveRefusesBadOrEscapingNames) {
         {"./x.md", "That file is outside the open folder."},
         {"sub//x.md", "That file is outside the open folder."},
         {"/x.md", "That file is outside the open folder."},
-        {"\\x.md", "That file is outside the open folder."},
+        {"\\x.md", "/\\x.md"},
         {"out/secret.md", "That file is outside the open folder."},
         {"out/new.md", "That file is outside the open folder."},
         {"leak.md", "That file is outside the open folder."},
@@ -221,7 +222,7 @@ TEST_F(CreateAndDelete, ResolveRefusesBadOrEscapingNames) {
 }
 
 TEST_F(CreateAndDelete, CreateMakesAnEmptyFileOnce) {
-    auto made = create_markdown_file(dir.path(), "sub\\New.md");
+    auto made = create_markdown_file(dir.path(), "sub/New.md");
     ASSERT_TRUE(made) << made.error().text;
     EXPECT_EQ(made.value(), root + "/sub/New.md");
     EXPECT_EQ(file_bytes(root + "/sub/New.md"), "");
@@ -254,6 +255,12 @@ TEST_F(CreateAndDelete, DeleteRemovesOnlyRegularFilesInside) {
 
     ASSERT_EQ(error_of(delete_markdown_file(dir.path(), "sub/inner.md")), "<ok>");
     EXPECT_FALSE(fs::exists(dir / "sub/inner.md"));
+    EXPECT_EQ(listing(dir.path()), Files{"existing.md"});
+
+    // A name holding a backslash is one file, as the listing names it.
+    put_file(dir / "sub\\inner.md", "x");
+    EXPECT_EQ(listing(dir.path()), (Files{"existing.md", "sub\\inner.md"}));
+    ASSERT_EQ(error_of(delete_markdown_file(dir.path(), "sub\\inner.md")), "<ok>");
     EXPECT_EQ(listing(dir.path()), Files{"existing.md"});
 }
 

@@ -107,7 +107,7 @@ async function click(element: Element) {
 }
 
 function row(path: string): HTMLElement {
-  const found = document.querySelector(`[data-testid="file-row"][data-path="${path}"]`);
+  const found = [...document.querySelectorAll('[data-testid="file-row"]')].find((element) => element.getAttribute("data-path") === path);
   if (!found) throw new Error(`no row ${path}`);
   return found as HTMLElement;
 }
@@ -246,6 +246,65 @@ describe("creating and deleting files", () => {
     expect(editor.state.confirm).toBeNull();
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(rowPaths()).not.toContain("top.md");
+  });
+
+  it("opens and deletes a name holding a backslash, and says plainly what it cannot list", async () => {
+    const shell = folderShell(["/d/a\\b.md", "/d/bad\uFFFD.md", "/d/top.md"]);
+    await mount();
+    await openFolder(shell, "/d");
+    expect(rowPaths()).toEqual(["a\\b.md", "top.md"]);
+    expect(row("a\\b.md").dataset.kind).toBe("file");
+    expect(screen.getByText("1 file name cannot be shown here.")).toBeTruthy();
+
+    await click(row("a\\b.md").querySelector(".file-row-main")!);
+    expect(editor.active).toMatchObject({ path: "/d/a\\b.md", markdown: "# /d/a\\b.md" });
+    expect(row("a\\b.md").classList.contains("is-active")).toBe(true);
+    await click(row("a\\b.md").querySelector('[data-testid="delete-file"]')!);
+    await click(screen.getByTestId("confirm-delete"));
+    expect(shell.calls).toContainEqual(["delete_markdown_file", { root: "/d", relative: "a\\b.md" }]);
+    expect(editor.state.tabs.map((tab) => tab.path)).not.toContain("/d/a\\b.md");
+    expect(rowPaths()).toEqual(["top.md"]);
+  });
+
+  it("creates the new file where the form stands once the selected folder has left the tree", async () => {
+    const shell = folderShell(["/d/top.md", "/d/notes/only.md"]);
+    await mount();
+    await openFolder(shell, "/d");
+    // Closing and opening the folder leaves it selected.
+    await click(row("notes"));
+    await click(row("notes"));
+    await click(row("notes/only.md").querySelector('[data-testid="delete-file"]')!);
+    await click(screen.getByTestId("confirm-delete"));
+    expect(rowPaths()).toEqual(["top.md"]);
+    expect(workspace.selectedDirectory).toBe("notes");
+
+    await click(screen.getByTestId("new-file"));
+    const input = screen.getByTestId("new-file-name");
+    expect(input.closest('[role="group"]')).toBeNull();
+    fireEvent.change(input, { target: { value: "Ideas" } });
+    await act(async () => {
+      fireEvent.submit(input);
+    });
+    await flush();
+    expect(shell.calls.filter(([command]) => command === "create_markdown_file")).toEqual([
+      ["create_markdown_file", { root: "/d", relative: "Ideas.md" }],
+    ]);
+    expect(rowPaths()).toEqual(["Ideas.md", "top.md"]);
+  });
+
+  it("ends a waiting delete when another folder is chosen, so nothing there is deleted", async () => {
+    const shell = folderShell(["/a/README.md", "/b/README.md"]);
+    await mount();
+    await openFolder(shell, "/a");
+    await click(row("README.md").querySelector('[data-testid="delete-file"]')!);
+    expect(screen.getByRole("dialog").textContent).toContain("Delete README.md?");
+    await openFolder(shell, "/b");
+    expect(screen.getByRole("heading").textContent).toBe("b");
+    expect(screen.queryByTestId("confirm-delete")).toBeNull();
+    await click(row("README.md").querySelector('[data-testid="delete-file"]')!);
+    await click(screen.getByText("Cancel"));
+    expect(shell.calls.some(([command]) => command === "delete_markdown_file")).toBe(false);
+    expect([...shell.disk.keys()]).toEqual(["/a/README.md", "/b/README.md"]);
   });
 
   it("asks plainly for a file without unsaved edits, and Cancel keeps it", async () => {

@@ -7,11 +7,27 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState, typ
 import { isDesktopShell } from "../platform/desktop";
 import { useEditor } from "../shell/editor-context";
 import { errorText, isUserCancel } from "./document-io";
-import { buildFileTree, relativeToRoot, topLevelFolders, type FileTreeNode } from "./paths";
+import { buildFileTree, topLevelFolders, type FileTreeNode } from "./paths";
 import { WorkspaceContextValue, type WorkspaceContext } from "./workspace-context";
-import { createFolderFile, deleteFolderFile, listFolder, openFolderFile, pickFolder, rootFromPath } from "./workspace-io";
+import {
+  adoptFolderFile,
+  createFolderFile,
+  deleteFolderFile,
+  listFolder,
+  openFolderFile,
+  pickFolder,
+  rootFromPath,
+} from "./workspace-io";
 import { loadWorkspace, storeWorkspace } from "./workspace-record";
-import { isCurrentRoot, parentFolder, tabPathFor, type WorkspaceRoot } from "./workspace-rules";
+import {
+  creationFolder,
+  isCurrentRoot,
+  isTabOfFile,
+  parentFolder,
+  showablePaths,
+  tabRelativePath,
+  type WorkspaceRoot,
+} from "./workspace-rules";
 
 interface StartState {
   paneOpen: boolean;
@@ -33,6 +49,7 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   const [paneOpen, setPaneOpen] = useState(start.paneOpen);
   const [root, setRoot] = useState<WorkspaceRoot | null>(start.root);
   const [files, setFiles] = useState<FileTreeNode[]>([]);
+  const [unshownFiles, setUnshownFiles] = useState(0);
   const [expanded, setExpanded] = useState<Set<string>>(start.expanded);
   const [selectedDirectory, setSelectedDirectory] = useState("");
   const [creating, setCreating] = useState(false);
@@ -43,11 +60,15 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   editorRef.current = editor;
   const selectedRef = useRef(selectedDirectory);
   selectedRef.current = selectedDirectory;
+  const filesRef = useRef(files);
+  filesRef.current = files;
   const restoredExpansionPending = useRef(start.root !== null);
 
   const applyListing = useCallback((paths: string[], keepExpansion: boolean) => {
-    const tree = buildFileTree(paths);
+    const { shown, unshown } = showablePaths(paths);
+    const tree = buildFileTree(shown);
     setFiles(tree);
+    setUnshownFiles(unshown);
     if (!keepExpansion) setExpanded(new Set(topLevelFolders(tree)));
   }, []);
 
@@ -65,6 +86,7 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         // The folder is forgotten: the next record write stores no folder.
         setRoot(null);
         setFiles([]);
+        setUnshownFiles(0);
         editorRef.current.notify(errorText(failure));
       },
     );
@@ -139,9 +161,14 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         if (!current) return;
         setSelectedDirectory(parentFolder(relative));
         try {
-          const path = tabPathFor(relative, current.rootPath);
           const { state, activate, openDocument } = editorRef.current;
-          const open = state.tabs.find((tab) => tab.path === path);
+          let open = state.tabs.find((tab) => isTabOfFile(tab, relative, current));
+          for (const tab of open || current.rootPath ? [] : state.tabs.filter((candidate) => candidate.path === relative)) {
+            if (await adoptFolderFile(current, relative, tab.token)) {
+              open = tab;
+              break;
+            }
+          }
           if (open) {
             activate(open.id);
             return;
@@ -163,7 +190,7 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         if (!current) return;
         let document;
         try {
-          document = await createFolderFile(current, selectedRef.current, typed);
+          document = await createFolderFile(current, creationFolder(selectedRef.current, filesRef.current), typed);
         } catch (failure) {
           notify(failure);
           return;
@@ -180,10 +207,12 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
         const current = rootRef.current;
         if (!current) return;
         try {
-          const path = tabPathFor(relative, current.rootPath);
           await deleteFolderFile(current, relative);
           // The pane asked already, so unsaved edits go without a second question.
-          editorRef.current.discardDocument(path, null);
+          const { state, discardDocument } = editorRef.current;
+          for (const tab of state.tabs.filter((candidate) => isTabOfFile(candidate, relative, current))) {
+            discardDocument(tab.token === null ? tab.path : null, tab.token);
+          }
           await relist(current);
         } catch (failure) {
           notify(failure);
@@ -193,14 +222,26 @@ export function WorkspaceProvider({ children }: { children?: ReactNode }) {
   }, [relist]);
 
   const active = editor.active;
-  let activeRelative: string | null = null;
-  if (active?.path && root) {
-    activeRelative = root.rootPath ? relativeToRoot(root.rootPath, active.path) : active.path;
-  }
+  const activeRelative = active && root ? tabRelativePath(active, root) : null;
+
+  // A browser tab of this folder's file opened some other way is marked once that is known.
+  const [, setAdopted] = useState(0);
+  const activePath = active?.path ?? null;
+  const activeToken = active?.token ?? null;
+  useEffect(() => {
+    if (!root || root.rootPath || activePath === null || activeToken === null) return;
+    let cancelled = false;
+    void adoptFolderFile(root, activePath, activeToken).then((same) => {
+      if (same && !cancelled) setAdopted((count) => count + 1);
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [root, activePath, activeToken]);
 
   const value = useMemo<WorkspaceContext>(
-    () => ({ ...operations, paneOpen, root, files, expanded, selectedDirectory, creating, activeRelative }),
-    [operations, paneOpen, root, files, expanded, selectedDirectory, creating, activeRelative],
+    () => ({ ...operations, paneOpen, root, files, unshownFiles, expanded, selectedDirectory, creating, activeRelative }),
+    [operations, paneOpen, root, files, unshownFiles, expanded, selectedDirectory, creating, activeRelative],
   );
   return <WorkspaceContextValue.Provider value={value}>{children}</WorkspaceContextValue.Provider>;
 }

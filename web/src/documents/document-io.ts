@@ -167,6 +167,11 @@ export function registerWriteHandle(handle: BrowserFileHandle): string {
   return token;
 }
 
+/** The write handle registered under the token, or null. */
+export function writeHandleOf(token: string | null): BrowserFileHandle | null {
+  return token === null ? null : (writeHandles.get(token) ?? null);
+}
+
 /** True when a write handle is registered under the token. */
 export function hasWriteHandle(token: string | null): boolean {
   return token !== null && writeHandles.has(token);

@@ -103,7 +103,9 @@ describe("resolveRelativePath", () => {
 describe("folder-relative paths", () => {
   it.each([
     [" a.md", "a.md"],
-    ["a\\b.md", "a/b.md"],
+    // A backslash is part of a name on Linux; listings separate parts with "/" only.
+    ["a\\b.md", "a\\b.md"],
+    ["notes/a\\b.md", "notes/a\\b.md"],
     ["x/ y .md", "x/ y .md"],
     ["  Notes/B/c.md\t", "Notes/B/c.md"],
     ["a//b.md", null],
@@ -111,7 +113,7 @@ describe("folder-relative paths", () => {
     ["a/../b.md", null],
     ["a/..", null],
     ["/a.md", null],
-    ["\\a.md", null],
+    ["\\a.md", "\\a.md"],
     ["C:x.md", null],
     ["", null],
     ["   ", null],
@@ -147,7 +149,8 @@ describe("folder-relative paths", () => {
     ["/Users/x/notes///", "a.md", "/Users/x/notes/a.md"],
     ["/", "a/b.md", "/a/b.md"],
     ["C:\\notes\\", "a/b.md", "C:\\notes\\a\\b.md"],
-    ["c:/notes", "a\\b.md", "c:/notes\\a\\b.md"],
+    ["c:/notes", "a/b.md", "c:/notes\\a\\b.md"],
+    ["/home/u/a\\b", "x\\y.md", "/home/u/a\\b/x\\y.md"],
   ])("joinRootPath(%j, %j) is %j", (folder, relative, expected) => {
     expect(joinRootPath(folder, relative)).toBe(expected);
   });
@@ -157,18 +160,23 @@ describe("folder-relative paths", () => {
   });
 
   it.each([
-    ["/Users/x/notes", "/users/X/Notes/a/b.md", "a/b.md"],
-    ["/Users/x/notes/", "/Users/x/notes/a.md", "a.md"],
-    ["/Users/x/notes", "/Users/x/notes", ""],
-    ["/Users/x/notes/", "/USERS/x/notes", ""],
-    ["/", "/a.md", "a.md"],
-    ["C:\\notes", "c:\\Notes\\sub\\a.md", "sub/a.md"],
-    ["/notes", "/notesB/a.md", null],
-    ["/notes", "/notes/../etc/a.md", null],
-    ["/notes", guidePath, null],
-    ["/notes", "a.md", null],
-  ])("relativeToRoot(%j, %j) is %j", (folder, path, expected) => {
-    expect(relativeToRoot(folder, path)).toBe(expected);
+    ["/Users/x/notes", "/users/X/Notes/a/b.md", true, "a/b.md"],
+    ["/home/u/Notes", "/home/u/notes/todo.md", false, null],
+    ["/home/u/notes", "/home/u/Notes", false, null],
+    ["/home/u/notes", "/home/u/notes/Todo.md", false, "Todo.md"],
+    ["/Users/x/notes/", "/Users/x/notes/a.md", false, "a.md"],
+    ["/Users/x/notes", "/Users/x/notes", false, ""],
+    ["/Users/x/notes/", "/USERS/x/notes", true, ""],
+    ["/", "/a.md", false, "a.md"],
+    ["/home/u/a\\b", "/home/u/a\\b/c\\d.md", false, "c\\d.md"],
+    ["/home/u/a", "/home/u/a\\b.md", false, null],
+    ["C:\\notes", "c:\\Notes\\sub\\a.md", true, "sub/a.md"],
+    ["/notes", "/notesB/a.md", true, null],
+    ["/notes", "/notes/../etc/a.md", false, null],
+    ["/notes", guidePath, false, null],
+    ["/notes", "a.md", true, null],
+  ])("relativeToRoot(%j, %j) ignoring case %j is %j", (folder, path, ignoreCase, expected) => {
+    expect(relativeToRoot(folder, path, ignoreCase)).toBe(expected);
   });
 });
 
@@ -210,6 +218,7 @@ describe("buildFileTree", () => {
 
   it("normalises listed paths and drops what is not a folder-relative Markdown path", () => {
     const tree = buildFileTree(["sub/n.md", " sub/m.markdown", "/abs.md", "C:x.md", "a/./b.md", "x.MDX", "dir/", "a\\b.md"]);
+    // A backslash is part of the name, not a folder.
     expect(shape(tree)).toEqual([["sub", ["m.markdown", "n.md"]], "a\\b.md", "x.MDX"]);
     expect(tree[0].children.map((node) => node.relativePath)).toEqual(["sub/m.markdown", "sub/n.md"]);
   });

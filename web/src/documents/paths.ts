@@ -4,6 +4,7 @@
  * tree built from a flat listing. Drive letters and backslashes are recognised
  * because the same rules run in browsers on every system.
  */
+import { pathsIgnoreCase } from "../platform/desktop";
 
 /** The path of the built-in guide's tab; never absolute, so it always saves under a new name. */
 export const guidePath = "corvel:guide";
@@ -76,6 +77,8 @@ export function pathLabel(path: string | null | undefined): string {
 }
 
 function separatorFor(folder: string): string {
+  // A path from "/" is a Unix one, whose names may hold "\\".
+  if (folder.startsWith("/")) return "/";
   return folder.includes("\\") || driveStart.test(folder) ? "\\" : "/";
 }
 
@@ -100,9 +103,12 @@ export function resolveRelativePath(basePath: string, reference: string): string
   return parts.join(separator);
 }
 
-/** The folder-relative path the text stands for, or null when it is not one. */
+/**
+ * The folder-relative path the text stands for, or null when it is not one. Only "/" separates
+ * parts: both listings join with it, and a "\\" is part of a name on Linux and macOS.
+ */
 export function normalizeRelativePath(text: string): string | null {
-  const path = text.trim().replace(/\\/g, "/");
+  const path = text.trim();
   if (path === "" || path.includes("\0") || path.startsWith("/") || driveStart.test(path)) return null;
   const invalid = path.split("/").some((part) => part === "" || part === "." || part === "..");
   return invalid ? null : path;
@@ -125,14 +131,18 @@ export function joinRootPath(folder: string, relative: string): string {
   return folder.replace(/[/\\]+$/, "") + separator + normalized.split("/").join(separator);
 }
 
-/** The path's folder-relative form, "" for the folder itself, null outside the folder. */
-export function relativeToRoot(folder: string, path: string): string | null {
-  const root = folder.replace(/\\/g, "/").replace(/\/+$/, "");
-  const target = path.replace(/\\/g, "/");
-  if (target.toLowerCase() === root.toLowerCase()) return "";
+/**
+ * The path's folder-relative form, "" for the folder itself, null outside the folder. Letter case
+ * counts unless the platform's file system ignores it; "\\" separates only in non-Unix paths.
+ */
+export function relativeToRoot(folder: string, path: string, ignoreCase: boolean = pathsIgnoreCase): string | null {
+  const unix = folder.startsWith("/");
+  const root = (unix ? folder : folder.replace(/\\/g, "/")).replace(/\/+$/, "");
+  const target = unix ? path : path.replace(/\\/g, "/");
+  const same = (a: string, b: string) => (ignoreCase ? a.toLowerCase() === b.toLowerCase() : a === b);
+  if (same(target, root)) return "";
   // Compare the prefix by its own length so case mapping that changes length cannot shift the cut.
-  const prefix = target.slice(0, root.length);
-  if (prefix.toLowerCase() === root.toLowerCase() && target[root.length] === "/") {
+  if (same(target.slice(0, root.length), root) && target[root.length] === "/") {
     return normalizeRelativePath(target.slice(root.length + 1));
   }
   return null;

@@ -9,6 +9,8 @@ export interface WorkspaceContext {
   togglePane(): void;
   root: WorkspaceRoot | null;
   files: FileTreeNode[];
+  /** Listed files whose names cannot be shown or reached from the page. */
+  unshownFiles: number;
   expanded: ReadonlySet<string>;
   selectedDirectory: string;
   creating: boolean;

@@ -118,7 +118,8 @@ describe("desktop folder routes", () => {
     const calls = installDesktop({
       list_markdown_files: () => ["a.md", "notes/b.md"],
       read_text_file: () => "# B",
-      create_markdown_file: (args) => `${args.root}/${args.relative}`,
+      // The native answer has the links resolved; the tab keeps the chosen folder's spelling.
+      create_markdown_file: (args) => `/data/docs/${args.relative}`,
       delete_markdown_file: () => null,
     });
     const root = rootFromPath("/srv/docs");
@@ -216,10 +217,11 @@ describe("browser folder routes", () => {
   });
 
   it("opens a file for saving in place, creates one beside it and deletes it", async () => {
-    const tree: Tree = { notes: { "a.md": "# A" } };
+    // A byte-order mark is the file's own text and stays, as every other read route keeps it.
+    const tree: Tree = { notes: { "a.md": "\uFEFF# A" } };
     const root = await browserRoot(tree);
     const opened = await openFolderFile(root, "notes/a.md");
-    expect(opened).toMatchObject({ path: "notes/a.md", markdown: "# A" });
+    expect(opened).toMatchObject({ path: "notes/a.md", markdown: "\uFEFF# A" });
     await writeThroughHandle(opened.token as string, "# A, edited");
     expect((tree.notes as Tree)["a.md"]).toBe("# A, edited");
 

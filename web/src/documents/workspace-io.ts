@@ -5,7 +5,16 @@
  * directory handles with the same limits as the native listing.
  */
 import { invokeCommand, isDesktopShell, loadShellServices } from "../platform/desktop";
-import { dialogPath, readTextFile, registerWriteHandle, type BrowserFileHandle, type OpenedDocument } from "./document-io";
+import {
+  dialogPath,
+  readFileText,
+  readTextFile,
+  registerWriteHandle,
+  writeHandleOf,
+  type BrowserFileHandle,
+  type OpenedDocument,
+} from "./document-io";
+import { folderOfFile, rememberFolderFile } from "./folder-files";
 import { baseName, isMarkdownName, joinRootPath, newFileName, normalizeRelativePath, outsideFolderMessage } from "./paths";
 import type { WorkspaceRoot } from "./workspace-rules";
 
@@ -110,6 +119,33 @@ export async function walkFolder(
   }
 }
 
+function registerFolderFile(root: WorkspaceRoot, handle: BrowserFileHandle): string {
+  const token = registerWriteHandle(handle);
+  if (root.token !== null) rememberFolderFile(token, root.token);
+  return token;
+}
+
+/**
+ * True when the write handle under `token` reaches the folder's file at `relative`. A handle from
+ * elsewhere (the file picker, a drop) that reaches the very same file is then noted as this
+ * folder's, so that file keeps one tab.
+ */
+export async function adoptFolderFile(root: WorkspaceRoot, relative: string, token: string | null): Promise<boolean> {
+  if (root.token === null || token === null) return false;
+  const known = folderOfFile(token);
+  if (known !== null) return known === root.token;
+  const handle = writeHandleOf(token) as (BrowserFileHandle & { isSameEntry?(other: unknown): Promise<boolean> }) | null;
+  if (!handle || typeof handle.isSameEntry !== "function") return false;
+  try {
+    const path = normalizeRelativePath(relative);
+    if (path === null || !(await handle.isSameEntry(await folderFileHandle(root, path)))) return false;
+  } catch {
+    return false;
+  }
+  rememberFolderFile(token, root.token);
+  return true;
+}
+
 /** The folder-relative paths of the root's Markdown files. */
 export async function listFolder(root: WorkspaceRoot): Promise<string[]> {
   if (desktopRoot(root)) return invokeCommand<string[]>("list_markdown_files", { root: root.rootPath });
@@ -126,8 +162,8 @@ export async function openFolderFile(root: WorkspaceRoot, relative: string): Pro
     return { path: absolute, token: null, markdown: await readTextFile(absolute) };
   }
   const handle = await folderFileHandle(root, path);
-  const markdown = await (await handle.getFile()).text();
-  return { path, token: registerWriteHandle(handle), markdown };
+  const markdown = await readFileText(await handle.getFile());
+  return { path, token: registerFolderFile(root, handle), markdown };
 }
 
 function isNotFound(failure: unknown): boolean {
@@ -141,8 +177,10 @@ export async function createFolderFile(root: WorkspaceRoot, folder: string, type
   const path = normalizeRelativePath(folder === "" ? name : `${folder}/${name}`);
   if (path === null) throw new Error(outsideFolderMessage);
   if (desktopRoot(root)) {
-    const created = await invokeCommand<string>("create_markdown_file", { root: root.rootPath, relative: path });
-    return { path: created, token: null, markdown: "" };
+    await invokeCommand<string>("create_markdown_file", { root: root.rootPath, relative: path });
+    // The command answers the resolved path (links followed); the tab takes the spelling every
+    // other route of the pane gives it, so one file never has two tabs.
+    return { path: joinRootPath(root.rootPath, path), token: null, markdown: "" };
   }
   const parts = path.split("/");
   const directory = await folderOf(root, parts.slice(0, -1));
@@ -161,7 +199,7 @@ export async function createFolderFile(root: WorkspaceRoot, folder: string, type
     await stream.write("");
     await stream.close();
   }
-  return { path, token: registerWriteHandle(handle), markdown: "" };
+  return { path, token: registerFolderFile(root, handle), markdown: "" };
 }
 
 /** Deletes a Markdown file of the folder, permanently. */

@@ -1,7 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { createTab } from "../shell/store";
 import { buildFileTree } from "./paths";
-import { containsFolder, formAtTop, hasUnsavedTab, isCurrentRoot, parentFolder, type WorkspaceRoot } from "./workspace-rules";
+import { rememberFolderFile } from "./folder-files";
+import {
+  containsFolder,
+  formAtTop,
+  hasUnsavedTab,
+  isCurrentRoot,
+  parentFolder,
+  tabRelativePath,
+  type WorkspaceRoot,
+} from "./workspace-rules";
 
 const tree = buildFileTree(["notes/a.md", "notes/deep/b.md", "top.md", "other/c.md"]);
 
@@ -46,18 +55,35 @@ describe("formAtTop", () => {
   });
 });
 
-describe("hasUnsavedTab", () => {
-  const dirty = (path: string) => createTab({ path, markdown: "edited", savedMarkdown: "" });
-  const clean = (path: string) => createTab({ path, markdown: "same", savedMarkdown: "same" });
+describe("which tabs hold a file of the folder", () => {
+  const desktop: WorkspaceRoot = { label: "docs", rootPath: "/srv/docs", token: null };
+  const folderA: WorkspaceRoot = { label: "A", rootPath: null, token: "folder-a" };
+  const folderB: WorkspaceRoot = { label: "B", rootPath: null, token: "folder-b" };
+  rememberFolderFile("file-of-a", "folder-a");
+  const dirty = (path: string, token: string | null = null) => createTab({ path, token, markdown: "edited", savedMarkdown: "" });
+  const clean = (path: string, token: string | null = null) => createTab({ path, token, markdown: "same", savedMarkdown: "same" });
   it.each([
-    ["a dirty tab of the desktop file", [dirty("/srv/docs/notes/a.md")], "/srv/docs", true],
-    ["a clean tab of the desktop file", [clean("/srv/docs/notes/a.md")], "/srv/docs", false],
-    ["a dirty tab of another file", [dirty("/srv/docs/notes/b.md")], "/srv/docs", false],
-    ["a dirty browser tab with the relative path", [dirty("notes/a.md")], null, true],
-    ["a dirty browser tab when the root has a path", [dirty("notes/a.md")], "/srv/docs", false],
-    ["one dirty tab among clean ones", [clean("/x/notes/a.md"), dirty("/x/notes/a.md")], "/x", true],
-  ])("%s", (_name, tabs, rootPath, expected) => {
-    expect(hasUnsavedTab(tabs, "notes/a.md", rootPath)).toBe(expected);
+    ["a dirty tab of the desktop file", [dirty("/srv/docs/notes/a.md")], desktop, true],
+    ["a clean tab of the desktop file", [clean("/srv/docs/notes/a.md")], desktop, false],
+    ["a dirty tab of another file", [dirty("/srv/docs/notes/b.md")], desktop, false],
+    ["a dirty browser tab with the relative path", [dirty("notes/a.md")], desktop, false],
+    ["a dirty browser tab of this folder's file", [dirty("notes/a.md", "file-of-a")], folderA, true],
+    ["the same relative path taken from another folder", [dirty("notes/a.md", "file-of-a")], folderB, false],
+    ["a restored browser tab without a handle", [dirty("notes/a.md")], folderA, false],
+    ["one dirty tab among clean ones", [clean("/srv/docs/notes/a.md"), dirty("/srv/docs/notes/a.md")], desktop, true],
+  ])("unsaved edits: %s", (_name, tabs, root, expected) => {
+    expect(hasUnsavedTab(tabs, "notes/a.md", root)).toBe(expected);
+  });
+
+  it.each([
+    ["a desktop tab inside the folder", clean("/srv/docs/notes/a.md"), desktop, "notes/a.md"],
+    ["a desktop tab outside it", clean("/srv/other/a.md"), desktop, null],
+    ["a browser tab of this folder", clean("notes/a.md", "file-of-a"), folderA, "notes/a.md"],
+    ["a browser tab of another folder", clean("notes/a.md", "file-of-a"), folderB, null],
+    ["a browser tab without a handle", clean("notes/a.md"), folderA, null],
+    ["a tab never saved", clean(""), folderA, null],
+  ])("relative path of %s", (_name, tab, root, expected) => {
+    expect(tabRelativePath(tab, root)).toBe(expected);
   });
 });
 

@@ -80,6 +80,19 @@ export function detectMacPlatform(nav: NavigatorLike | undefined | null): boolea
 /** Whether this page runs on an Apple platform; decided once at load. */
 export const isMacPlatform: boolean = detectMacPlatform(typeof navigator === "undefined" ? null : navigator);
 
+/**
+ * True where the usual file system ignores letter case in names (Apple platforms and Windows),
+ * so two spellings that differ only in case are one file; elsewhere, as on Linux, they are two.
+ */
+export function detectCaseInsensitivePaths(nav: NavigatorLike | undefined | null): boolean {
+  if (!nav) return false;
+  const source = nav.platform ? nav.platform : (nav.userAgent ?? "");
+  return detectMacPlatform(nav) || /win/i.test(source);
+}
+
+/** Whether native paths on this platform ignore letter case; decided once at load. */
+export const pathsIgnoreCase: boolean = detectCaseInsensitivePaths(typeof navigator === "undefined" ? null : navigator);
+
 /** The modifier state of a keyboard event that the shortcut tests read. */
 export interface ModifierState {
   ctrlKey: boolean;

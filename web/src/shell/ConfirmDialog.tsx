@@ -1,5 +1,6 @@
 /** The modal question that guards every destructive step. */
 import { useLayoutEffect, useRef } from "react";
+import { useFocusTrap } from "./focus-trap";
 
 /** Texts and handlers of a confirm dialog. */
 export interface ConfirmDialogProps {
@@ -23,6 +24,8 @@ export function ConfirmDialog({
   onCancel,
 }: ConfirmDialogProps) {
   const cancelButton = useRef<HTMLButtonElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  useFocusTrap(box);
   // Before the page takes its next key, so none reaches the document behind the question.
   useLayoutEffect(() => {
     cancelButton.current?.focus();
@@ -31,6 +34,7 @@ export function ConfirmDialog({
   return (
     <div className="modal-backdrop" onMouseDown={onCancel}>
       <div
+        ref={box}
         className="modal"
         role="dialog"
         aria-modal="true"

@@ -3,7 +3,7 @@ import { FilePlus, FolderOpen, RefreshCw } from "lucide-react";
 import { useCallback, useState } from "react";
 import { baseName } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";
-import { formAtTop, hasUnsavedTab } from "../documents/workspace-rules";
+import { formAtTop, hasUnsavedTab, unshownNote, type WorkspaceRoot } from "../documents/workspace-rules";
 import "../styles/file-pane.css";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { useEditor } from "./editor-context";
@@ -25,9 +25,13 @@ export function FilePane() {
   const workspace = useWorkspace();
   const { state } = useEditor();
   const { root, files, creating, selectedDirectory } = workspace;
-  // The waiting deletion lives here, outside the store's question handling.
-  const [pendingDelete, setPendingDelete] = useState<string | null>(null);
+  // The waiting deletion lives here, outside the store's question handling. It names the folder
+  // it was asked in, so choosing another folder ends it rather than deleting a file there.
+  const [waiting, setWaiting] = useState<{ relative: string; root: WorkspaceRoot } | null>(null);
+  const pendingDelete = waiting !== null && waiting.root === root ? waiting.relative : null;
+  const onDelete = useCallback((relative: string) => setWaiting(root ? { relative, root } : null), [root]);
   const topForm = formAtTop(creating, selectedDirectory, files);
+  const unshown = unshownNote(workspace.unshownFiles);
   const { openFile, createFile } = workspace;
   // Stable handlers keep the memoised file rows from redrawing on every change of the pane.
   const onOpenFile = useCallback((relative: string) => void openFile(relative), [openFile]);
@@ -65,11 +69,12 @@ export function FilePane() {
             creating={creating}
             onActivateFolder={workspace.activateFolder}
             onOpenFile={onOpenFile}
-            onDelete={setPendingDelete}
+            onDelete={onDelete}
             onCreate={onCreate}
             onCancelCreate={workspace.cancelCreate}
           />
           {files.length === 0 && !creating ? <p className="file-pane-note">This folder has no markdown files.</p> : null}
+          {unshown !== null ? <p className="file-pane-note">{unshown}</p> : null}
         </div>
       ) : (
         <div className="file-pane-empty" data-testid="open-folder">
@@ -89,17 +94,16 @@ export function FilePane() {
           title="Delete file?"
           message={deleteMessage(
             baseName(pendingDelete),
-            hasUnsavedTab(state.tabs, pendingDelete, root?.rootPath ?? null),
+            root !== null && hasUnsavedTab(state.tabs, pendingDelete, root),
           )}
           confirmLabel="Delete"
           cancelLabel="Cancel"
           testId="confirm-delete"
           onConfirm={() => {
-            const path = pendingDelete;
-            setPendingDelete(null);
-            void workspace.deleteFile(path);
+            setWaiting(null);
+            void workspace.deleteFile(pendingDelete);
           }}
-          onCancel={() => setPendingDelete(null)}
+          onCancel={() => setWaiting(null)}
         />
       ) : null}
     </aside>

@@ -43,6 +43,32 @@ describe("ConfirmDialog", () => {
     expect(screen.getByTestId("confirm-delete").textContent).toBe("Delete");
     expect(document.getElementById("confirm-delete-title")).toBeTruthy();
   });
+
+  test("keeps Tab and Shift+Tab inside the question, also when the focus was outside", () => {
+    render(
+      <>
+        <button type="button">Behind</button>
+        <ConfirmDialog title="Delete?" message="" confirmLabel="Delete" cancelLabel="Cancel" onConfirm={() => {}} onCancel={() => {}} />
+      </>,
+    );
+    const [cancel, confirm] = screen.getByRole("dialog").querySelectorAll("button");
+    const steps: Array<[boolean, Element]> = [
+      [false, confirm],
+      [false, cancel],
+      [true, confirm],
+      [true, cancel],
+    ];
+    for (const [shiftKey, expected] of steps) {
+      // As WebKitGTK reports Shift+Tab: no key name, the Tab code.
+      const key = shiftKey ? "Unidentified" : "Tab";
+      const event = fireEvent.keyDown(document.activeElement!, { key, code: "Tab", shiftKey });
+      expect(event).toBe(false);
+      expect(document.activeElement).toBe(expected);
+    }
+    screen.getByText("Behind").focus();
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(document.activeElement).toBe(cancel);
+  });
 });
 
 describe("IconButton", () => {

@@ -180,6 +180,79 @@ describe("folder workspace in a browser", () => {
     }
   });
 
+  test("the same relative path in two folders is two files, and a reload reads the file again", async () => {
+    const { page, errors, close } = await openWorkspacePage({ "README.md": "A's text\n" });
+    try {
+      // A second folder beside the first, and a picker that hands over A, then B.
+      await page.evaluate(async () => {
+        const top = await navigator.storage.getDirectory();
+        await top.removeEntry("Other", { recursive: true }).catch(() => {});
+        const other = await top.getDirectoryHandle("Other", { create: true });
+        const writable = await (await other.getFileHandle("README.md", { create: true })).createWritable();
+        await writable.write("B's text\n");
+        await writable.close();
+        const answers = [await top.getDirectoryHandle("Project"), other];
+        window.showDirectoryPicker = async () => answers.shift();
+      });
+      const tabTexts = () => page.$$eval('[role="tab"] .tab-title', (all) => all.map((title) => title.textContent));
+      const source = () => page.inputValue(byTestId("source-editor"));
+
+      await openFolder(page);
+      await page.click(`${row("README.md")} .file-row-main`);
+      await page.waitForSelector(`${row("README.md")}.is-active`);
+      await page.keyboard.press("Control+/");
+      await page.waitForSelector(byTestId("source-editor"));
+      assert.equal(await source(), "A's text\n");
+      const tabsWithA = (await tabTexts()).length;
+
+      await openFolder(page);
+      await page.waitForFunction(() => document.querySelector(".file-pane-header h2")?.textContent === "Other");
+      assert.equal(await page.$(`${row("README.md")}.is-active`), null, "A's tab is not B's file");
+      await page.click(`${row("README.md")} .file-row-main`);
+      await page.waitForSelector(`${row("README.md")}.is-active`);
+      assert.equal((await tabTexts()).length, tabsWithA + 1);
+      await page.keyboard.press("Control+/");
+      await page.waitForSelector(byTestId("source-editor"));
+      assert.equal(await source(), "B's text\n");
+      await page.click(byTestId("source-editor"));
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("More of B.");
+      await page.keyboard.press("Control+s");
+      await page.waitForFunction(() => document.querySelector(".status-meta")?.textContent?.includes("Saved"));
+      assert.equal(await readPrivateFile(page, "README.md"), "A's text\n");
+
+      await page.hover(row("README.md"));
+      await page.click(`${row("README.md")} ${byTestId("delete-file")}`);
+      await page.click(byTestId("confirm-delete"));
+      await page.waitForFunction(() => !document.querySelector('[data-path="README.md"]'));
+      assert.equal(await readPrivateFile(page, "README.md"), "A's text\n");
+      assert.equal((await tabTexts()).length, tabsWithA, "only B's tab closed");
+
+      // After a reload A's tab has no handle; the tree's file is read again, not that tab.
+      await page.evaluate(async () => {
+        const writable = await (await (await (await navigator.storage.getDirectory()).getDirectoryHandle("Project")).getFileHandle("README.md")).createWritable();
+        await writable.write("A changed on disk\n");
+        await writable.close();
+      });
+      await page.waitForTimeout(300);
+      await page.reload();
+      await page.evaluate(async () => {
+        const project = await (await navigator.storage.getDirectory()).getDirectoryHandle("Project");
+        window.showDirectoryPicker = async () => project;
+      });
+      await openFolder(page);
+      await page.click(`${row("README.md")} .file-row-main`);
+      await page.waitForSelector(`${row("README.md")}.is-active`);
+      assert.equal((await tabTexts()).length, tabsWithA + 1);
+      await page.keyboard.press("Control+/");
+      await page.waitForSelector(byTestId("source-editor"));
+      assert.equal(await source(), "A changed on disk\n");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("a tab opened by the file picker is the tree's file; a reload keeps the pane but not the folder", async () => {
     const { page, errors, close } = await openWorkspacePage({ "a.md": "# A\n" });
     try {
