@@ -2,7 +2,7 @@
 // document, read the stored text back, type one character in the middle, and judge
 // what came back. Shared by the corpus test and bench/editor/roundtrip.mjs.
 import { readdir, readFile } from "node:fs/promises";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { micromark } from "micromark";
 import { gfm, gfmHtml } from "micromark-extension-gfm";
@@ -28,6 +28,42 @@ export async function loadCorpus() {
     markdown: example.markdown,
   }));
   return { files, examples };
+}
+
+const modulesDir = resolve(fileURLToPath(new URL("../../node_modules", import.meta.url)));
+const packageDocument = /^(?:readme|changelog|changes|history)(?:\.[a-z-]+)?\.(?:md|markdown)$/i;
+
+/** Folders of the packages installed for the front end: each name, and each name under a scope. */
+async function packageFolders() {
+  const folders = [];
+  for (const entry of (await readdir(modulesDir, { withFileTypes: true })).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+    if (!entry.isDirectory() || entry.name.startsWith(".")) continue;
+    const folder = join(modulesDir, entry.name);
+    if (!entry.name.startsWith("@")) {
+      folders.push(folder);
+      continue;
+    }
+    for (const inner of (await readdir(folder, { withFileTypes: true })).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+      if (inner.isDirectory()) folders.push(join(folder, inner.name));
+    }
+  }
+  return folders;
+}
+
+/**
+ * A second corpus gathered at run time, so that no file is chosen by hand: every README
+ * and change log at the top of each package under web/node_modules.
+ */
+export async function loadPackageCorpus() {
+  const files = [];
+  for (const folder of await packageFolders()) {
+    for (const name of (await readdir(folder)).sort()) {
+      if (!packageDocument.test(name)) continue;
+      const path = join(folder, name);
+      files.push({ name: `${path.slice(modulesDir.length + 1, -name.length - 1)}/${basename(path)}`, markdown: await readFile(path, "utf8") });
+    }
+  }
+  return files;
 }
 
 const parser = unified().use(remarkParse).use(remarkGfm).use(remarkMath);
@@ -62,6 +98,13 @@ export function keptUntouchedLines(before, after) {
   while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail++;
   const changed = a.slice(head, a.length - tail).join("\n");
   return parser.parse(changed).children.length <= 1;
+}
+
+/** Whether `after` differs from `before` in one line at most, line endings included. */
+export function onlyOneLineChanged(before, after) {
+  const a = before.split("\n");
+  const b = after.split("\n");
+  return a.length === b.length && a.filter((line, index) => line !== b[index]).length <= 1;
 }
 
 /** Opens one page that shows, on each `show(markdown)`, that text as a clean tab in the formatted view. */
@@ -113,6 +156,7 @@ export async function roundTrip(page, markdown) {
     identicalOnOpen: opened?.markdown === markdown && opened?.savedMarkdown === markdown,
     edited: false,
     keptUntouched: true,
+    oneLine: true,
     rendersSame: true,
     text: null,
   };
@@ -128,6 +172,7 @@ export async function roundTrip(page, markdown) {
   result.edited = text !== markdown;
   result.text = text;
   result.keptUntouched = result.edited && keptUntouchedLines(markdown, text);
+  result.oneLine = result.edited && onlyOneLineChanged(markdown, text);
   result.rendersSame = result.edited && oneCharacterAdded(render(markdown), render(text));
   return result;
 }
