@@ -250,6 +250,10 @@ function placesFor(
   pieces.forEach((piece, index) => {
     if (pos < piece.from || pos > piece.to) return;
     if (piece.text) add(boundaryIn(source, piece.text.node, piece.text.start + pos - piece.from, located, cache));
+    // Beside a code span, outside its backticks.
+    const code = piece.text?.node.type === "inlineCode" ? located.get(piece.text.node) : undefined;
+    if (code && pos === piece.to) add(code.to);
+    if (code && pos === piece.from) add(code.from);
     if (piece.leaf) {
       if (pos === piece.from) add(piece.leaf.from);
       if (pos === piece.to) add(piece.leaf.to);
