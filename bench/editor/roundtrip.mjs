@@ -3,16 +3,18 @@
 // change only the line typed in, and render the same apart from the typed character.
 // Sets: the project corpus (web/tests/corpus), every README and change log of the
 // front end's packages under web/node_modules (gathered at run time), and the
-// CommonMark examples. Prints figures, then the examples that render otherwise.
+// project's examples by section and those of the CommonMark specification. Prints
+// figures, then the CommonMark examples that render otherwise.
 // Run after `npm run build` in web/: node bench/editor/roundtrip.mjs [--list]
 import { startServer } from "../../web/tests/browser/harness.mjs";
-import { loadCorpus, loadPackageCorpus, openRoundTripPage, roundTrip } from "../../web/tests/browser/roundtrip.mjs";
+import { loadCommonMarkExamples, loadCorpus, loadPackageCorpus, openRoundTripPage, roundTrip } from "../../web/tests/browser/roundtrip.mjs";
 
 const listFailures = process.argv.includes("--list");
 const pages = Number(process.env.PAGES ?? 3);
 const server = await startServer();
 const { files, examples } = await loadCorpus();
 const packages = await loadPackageCorpus();
+const commonMark = await loadCommonMarkExamples();
 
 /** The round trip of every document of `set`, on a few pages at once, in the set's order. */
 async function runAll(set) {
@@ -39,7 +41,8 @@ try {
   for (const [label, set] of [
     ["project corpus", files],
     ["package READMEs and change logs", packages],
-    ["CommonMark examples", examples],
+    ["project examples by section", examples],
+    ["CommonMark examples", commonMark],
   ]) {
     const results = await runAll(set);
     const counts = { identical: 0, edited: 0, kept: 0, oneLine: 0, same: 0 };

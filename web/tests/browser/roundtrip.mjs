@@ -66,6 +66,12 @@ export async function loadPackageCorpus() {
   return files;
 }
 
+/** The examples of the CommonMark specification, tabs as tabs (the specification shows them as arrows). */
+export async function loadCommonMarkExamples() {
+  const { tests } = await import("commonmark-spec");
+  return tests.map((example) => ({ name: `${example.section} #${example.number}`, markdown: example.markdown.replace(/\u2192/g, "\t") }));
+}
+
 const parser = unified().use(remarkParse).use(remarkGfm).use(remarkMath);
 
 /** HTML of a text in CommonMark with GFM and math, raw HTML kept, as a reader would see it rendered. */
@@ -125,10 +131,15 @@ async function storedTab(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem("corvel.session.v1") ?? "null")?.tabs?.[0] ?? null);
 }
 
-/** Puts the caret at the end of the top-level paragraph nearest the middle; false when there is none. */
+/**
+ * Puts the caret at the end of the top-level paragraph nearest the middle, or where there
+ * is none, of the text block with text nearest the middle; false when there is none.
+ */
 function caretInMiddleParagraph(page) {
   return page.evaluate(() => {
-    const paragraphs = [...document.querySelectorAll(".ProseMirror > p")].filter((p) => p.textContent.trim() !== "");
+    const withText = (selector) => [...document.querySelectorAll(selector)].filter((p) => p.textContent.trim() !== "");
+    let paragraphs = withText(".ProseMirror > p");
+    if (paragraphs.length === 0) paragraphs = withText(".ProseMirror :is(p, h1, h2, h3, h4, h5, h6)");
     if (paragraphs.length === 0) return false;
     const target = paragraphs[Math.floor(paragraphs.length / 2)];
     const range = document.createRange();
