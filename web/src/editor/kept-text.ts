@@ -196,14 +196,18 @@ export function keepSourceText(
     return text + source.slice(at, placed[to].to);
   };
 
-  // Reference links read their definitions, so a block is read with all of them after it.
+  // Reference links and footnote references read their definitions, so a block is read
+  // with all of them after it (footnote definitions as they were first written: only their
+  // labels count here).
   let definitionsText: string | null = null;
   const withDefinitions = (text: string) => {
     if (!text.includes("]")) return text;
-    definitionsText ??= placed
-      .flatMap((unit) => unit.definitions)
+    definitionsText ??= [
+      ...placed.flatMap((unit) => unit.definitions),
+      ...layout.units.filter((unit) => unit.type === "footnoteDefinition").map((unit) => [unit.from, unit.to]),
+    ]
       .map(([from, to]) => source.slice(from, to).trim())
-      .join("\n");
+      .join("\n\n");
     return definitionsText ? `${text}\n\n${definitionsText}\n` : text;
   };
 
@@ -227,7 +231,9 @@ export function keepSourceText(
     let tree: Root | null = null;
     const accepts = (candidate: string) => {
       const read = reader.read(withDefinitions(candidate));
-      if (read.doc.childCount !== 1 || !sameBlock(read.doc.child(0), node)) return false;
+      const { doc: block } = read;
+      if (block.childCount === 0 || !sameBlock(block.child(0), node)) return false;
+      for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return false;
       tree = read.tree;
       return true;
     };

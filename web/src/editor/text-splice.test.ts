@@ -57,6 +57,7 @@ const typing: Array<[string, string, string, string, string]> = [
   ["an escaped autolink keeps its form", "<foo\\+@bar.example.com> text\n", "text", "!", "<foo\\+@bar.example.com> text!\n"],
   ["inline code", "Run `npm  test` now.\n", "npm", "x", "Run `npmx  test` now.\n"],
   ["text typed right after a code span", "Run `npm test`\nnow.\n", "npm test", "!", "Run `npm test`!\nnow.\n"],
+  ["a footnote reference in the paragraph", "A claim[^1] and more.\n\n[^1]: The source.\n", "more", "!", "A claim[^1] and more!.\n\n[^1]: The source.\n"],
   ["strong text typed at its end", "Some **bold** words.\n", "bold", "er", "Some **bolder** words.\n"],
   ["a line of a longer paragraph", "First line,\n  second line,\nthird line.\n", "second", "!", "First line,\n  second! line,\nthird line.\n"],
 ];

@@ -5,7 +5,7 @@
  * other lines, markers, escapes, reference links, line endings) stays. The
  * result counts only when it parses to what the editor shows.
  */
-import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Nodes, Root, RootContent } from "mdast";
 
 /** A stretch of a text block's content: text of one parsed node, or one inline leaf. */
@@ -374,18 +374,15 @@ export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accep
 // Attributes the editor keeps in step itself, which the Markdown does not hold as written.
 const derived: Record<string, readonly string[]> = { heading: ["id"], list_item: ["label"] };
 
+function sameAttrs(a: ProseNode, b: ProseNode): boolean {
+  const skip = derived[a.type.name] ?? [];
+  return Object.keys(a.attrs).every((key) => skip.includes(key) || JSON.stringify(a.attrs[key]) === JSON.stringify(b.attrs[key]));
+}
+
 /** Whether two blocks show the same: same nodes, marks and text, apart from the attributes the editor derives. */
 export function sameBlock(a: ProseNode, b: ProseNode): boolean {
   if (a === b) return true;
-  if (a.type !== b.type || a.childCount !== b.childCount || !a.sameMarkup(b)) {
-    if (a.type !== b.type || a.childCount !== b.childCount) return false;
-    const skip = derived[a.type.name] ?? [];
-    const keys = new Set([...Object.keys(a.attrs), ...Object.keys(b.attrs)]);
-    for (const key of keys) {
-      if (!skip.includes(key) && JSON.stringify(a.attrs[key]) !== JSON.stringify(b.attrs[key])) return false;
-    }
-    if (a.marks.length !== b.marks.length || a.marks.some((mark, i) => !mark.eq(b.marks[i]))) return false;
-  }
+  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b) || !Mark.sameSet(a.marks, b.marks)) return false;
   if (a.isText) return a.text === b.text;
   for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i))) return false;
   return true;
