@@ -8,6 +8,11 @@
 import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Nodes, Root, RootContent } from "mdast";
 
+interface Range {
+  from: number;
+  to: number;
+}
+
 /** A stretch of a text block's content: text of one parsed node, or one inline leaf. */
 interface Piece {
   from: number;
@@ -15,7 +20,7 @@ interface Piece {
   /** The parsed node holding the text, and where in its value the stretch starts; null for a leaf. */
   text: { node: TextLike; start: number } | null;
   /** Source offsets around a leaf that has a node of its own. */
-  leaf: { from: number; to: number } | null;
+  leaf: Range | null;
   /** The inline containers (emphasis, links, ...) around the stretch, outermost first. */
   around: readonly Nodes[];
 }
@@ -27,12 +32,10 @@ const leaves = new Set(["break", "image", "imageReference", "html", "inlineMath"
 // The editor shows each line ending inside text, with the spaces before it, as a break of its own.
 const softBreak = /(?<![\t ])[\t ]*(?:\r?\n|\r)/g;
 
-interface Range {
-  from: number;
-  to: number;
-}
-
-/** Where each parsed inline node lies in the source: its position, or for one the parse made without (a bare link found in text), where its text is. */
+/**
+ * Where each parsed inline node lies in the source: its position, or for one the parse
+ * made without (a bare link found in text), where its text is.
+ */
 type Located = Map<Nodes, Range>;
 
 const positionOf = (node: Nodes): Range | null =>
