@@ -25,7 +25,7 @@ async function runAll(set) {
     try {
       while (next < set.length) {
         const index = next++;
-        results[index] = { name: set[index].name, ...(await roundTrip(page, set[index].markdown)) };
+        results[index] = { name: set[index].name, ...(await roundTrip(page, set[index].markdown, true)) };
       }
     } finally {
       await close();

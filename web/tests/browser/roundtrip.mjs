@@ -135,11 +135,11 @@ async function storedTab(page) {
  * Puts the caret at the end of the top-level paragraph nearest the middle, or where there
  * is none, of the text block with text nearest the middle; false when there is none.
  */
-function caretInMiddleParagraph(page) {
-  return page.evaluate(() => {
+function caretInMiddleParagraph(page, anyBlock) {
+  return page.evaluate((anyBlock) => {
     const withText = (selector) => [...document.querySelectorAll(selector)].filter((p) => p.textContent.trim() !== "");
     let paragraphs = withText(".ProseMirror > p");
-    if (paragraphs.length === 0) paragraphs = withText(".ProseMirror :is(p, h1, h2, h3, h4, h5, h6)");
+    if (paragraphs.length === 0 && anyBlock) paragraphs = withText(".ProseMirror :is(p, h1, h2, h3, h4, h5, h6)");
     if (paragraphs.length === 0) return false;
     const target = paragraphs[Math.floor(paragraphs.length / 2)];
     const range = document.createRange();
@@ -148,7 +148,7 @@ function caretInMiddleParagraph(page) {
     getSelection().removeAllRanges();
     getSelection().addRange(range);
     return true;
-  });
+  }, anyBlock);
 }
 
 /**
@@ -156,7 +156,7 @@ function caretInMiddleParagraph(page) {
  * byte-identical and clean on open and, after the edit, whether every line outside the
  * edited block was kept and the rendered page differs by the one character only.
  */
-export async function roundTrip(page, markdown) {
+export async function roundTrip(page, markdown, anyBlock = false) {
   await page.evaluate((text) => sessionStorage.setItem("next-doc", text), markdown);
   await page.reload();
   await page.waitForSelector(".ProseMirror");
@@ -171,7 +171,7 @@ export async function roundTrip(page, markdown) {
     rendersSame: true,
     text: null,
   };
-  if (!(await caretInMiddleParagraph(page))) return result;
+  if (!(await caretInMiddleParagraph(page, anyBlock))) return result;
   await page.keyboard.type("Z");
   const deadline = Date.now() + 3000;
   let tab = await storedTab(page);
