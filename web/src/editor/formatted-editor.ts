@@ -1,7 +1,7 @@
 /** Builds the formatted editor: Crepe with the program's settings, slash-menu items and extensions. */
 import { Crepe } from "@milkdown/crepe";
 import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx, editorViewOptionsCtx } from "@milkdown/kit/core";
-import { SerializerState } from "@milkdown/kit/transformer";
+import { ParserState, SerializerState, type RemarkParser } from "@milkdown/kit/transformer";
 import type { Root } from "mdast";
 import { pastePictures } from "./picture-paste";
 import { clearTextInCurrentBlockCommand, syncHeadingIdPlugin, syncListOrderPlugin } from "@milkdown/kit/preset/commonmark";
@@ -23,6 +23,7 @@ import { keepSourceText } from "./kept-text";
 import { collapseBlankLines } from "./blank-lines";
 import { startingSelection } from "./starting-selection";
 import { joinSplitLinks } from "./link-marks";
+import { dropNestedEmptyLines } from "./nested-empty-lines";
 import { keepAlertMarkers } from "./alert-marker";
 import { keepLatexFences } from "./latex-fence";
 import { plainListItemView } from "./plain-list-item";
@@ -156,10 +157,18 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
         const serialize = (doc: ProseNode): string => {
           const tree = new SerializerState(schema).run(doc).build() as unknown as Root;
           joinSplitLinks(tree);
+          dropNestedEmptyLines(tree);
           keepAlertMarkers(tree);
           return String(remark.stringify(tree));
         };
-        const kept = keepSourceText(layout, view.state.doc, createBlockWriter(serialize));
+        // The editor's own reader, keeping the parse itself (which the editor's transforms change).
+        const read = (text: string) => {
+          const tree = remark.parse(text) as Root;
+          const copy = structuredClone(tree);
+          const reader = { parse: () => copy, runSync: (node: Root) => remark.runSync(node, text) } as unknown as RemarkParser;
+          return { tree, doc: ParserState.create(schema, reader)(text) };
+        };
+        const kept = keepSourceText(layout, view.state.doc, createBlockWriter(serialize), { read });
         write = (doc) => {
           try {
             return kept(doc);

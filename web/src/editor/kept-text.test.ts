@@ -91,7 +91,7 @@ describe("stored text through the formatted editor", () => {
     ["a link split around emphasis", "[*pie*.padAngle](#x) ends.\n", "[*pie*.padAngle](#x) ends!\n"],
     ["a link with a strong middle", "[a **b** c](https://e.com \"t\") ends.\n", "[a **b** c](https://e.com \"t\") ends!\n"],
     ["two different links stay two", "[a](#1)*[b](#2)* ends.\n", "[a](#1)*[b](#2)* ends!\n"],
-    ["definitions above the paragraph stay where they are", "[foo]: /url \"title\"\n\n[foo] ends.\n", "[foo]: /url \"title\"\n\n[foo](/url \"title\") ends!\n"],
+    ["definitions above the paragraph stay where they are", "[foo]: /url \"title\"\n\n[foo] ends.\n", "[foo]: /url \"title\"\n\n[foo] ends!\n"],
   ])("an edited paragraph keeps its meaning: %s", async (_name, text, expected) => {
     const opened = await open(text);
     typeAfter(opened, "ends", "!");

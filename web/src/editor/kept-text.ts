@@ -2,14 +2,23 @@
  * Writes the formatted editor's document back as stored text, keeping the
  * user's own bytes for every stretch the user has not touched: each run of
  * top-level nodes still identical to the nodes the stored text was parsed into
- * is written as its source slice, blank lines and line endings included; only
- * new or changed nodes are written by the editor's serialiser.
+ * is written as its source slice, blank lines and line endings included. A block
+ * whose text alone was edited keeps its bytes with the edit carried over; only
+ * new or otherwise changed nodes are written by the editor's serialiser.
  */
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import type { Root } from "mdast";
 import { collapseBlankLines } from "./blank-lines";
 import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
+import { sameBlock, spliceTextEdit, textEditBetween } from "./text-splice";
+import { mergeChangedLines } from "./line-merge";
+
+/** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
+export interface BlockReader {
+  read(text: string): { tree: Root; doc: ProseNode };
+}
 
 /** A unit of the layout matched to the editor nodes it became. */
 interface Placed {
@@ -21,6 +30,11 @@ interface Placed {
   definitions: Array<[number, number]>;
   /** For a list block, its marker as written. */
   marker?: string | null;
+  /** The parsed block's type; none for a stretch of several. */
+  type?: string;
+  /** The block's text once an edit was carried into it, and its parse. */
+  text?: string;
+  tree?: Root;
 }
 
 // How far ahead a stretch the editor shaped differently is searched for its end.
@@ -92,6 +106,7 @@ export function placeUnits(source: string, units: readonly SourceUnit[], childre
       nodes: children.slice(at, at + count),
       definitions: unit.type === "definition" ? [[unit.from, unit.to]] : [],
       marker: unit.type === "list" ? listMarker(source.slice(unit.from, unit.to)) : null,
+      type: unit.type,
     });
   // The last unit (after the final block) takes whatever nodes are left.
   const last = units.length - 1;
@@ -143,15 +158,127 @@ type Item = { node: ProseNode } | { slice: string; tail: boolean; opens?: string
 const isList = (node: ProseNode | undefined) => node?.type.name === "bullet_list" || node?.type.name === "ordered_list";
 
 /** Makes the writer of `layout`'s text for documents that descend from `initial`. */
-export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer: BlockWriter): (doc: ProseNode) => string {
+export function keepSourceText(
+  layout: SourceLayout,
+  initial: ProseNode,
+  writer: BlockWriter,
+  reader: BlockReader,
+): (doc: ProseNode) => string {
   const { source, ending, prefix, frontMatter } = layout;
   const initialChildren = userBlocks(initial);
   const frontMatterNode = frontMatter ? initialChildren.shift() ?? null : null;
   const placed = placeUnits(source, layout.units, initialChildren);
   const startsAt = new Map<ProseNode, number>();
+  const unitOf = new Map<ProseNode, number>();
   placed.forEach((unit, index) => {
     if (unit.nodes.length > 0) startsAt.set(unit.nodes[0], index);
+    for (const node of unit.nodes) unitOf.set(node, index);
   });
+  const rebind = (index: number, nodes: ProseNode[]) => {
+    const unit = placed[index];
+    startsAt.delete(unit.nodes[0]);
+    for (const node of unit.nodes) unitOf.delete(node);
+    unit.nodes = nodes;
+    startsAt.set(nodes[0], index);
+    for (const node of nodes) unitOf.set(node, index);
+  };
+  // Units whose text an edit was carried into, in order.
+  const edited: number[] = [];
+  /** The stored text of units `from` to `to`, edits carried over included. */
+  const textOf = (from: number, to: number): string => {
+    let text = "";
+    let at = placed[from].from;
+    for (const index of edited) {
+      if (index < from || index > to) continue;
+      text += source.slice(at, placed[index].from) + placed[index].text;
+      at = placed[index].to;
+    }
+    return text + source.slice(at, placed[to].to);
+  };
+
+  // Reference links and footnote references read their definitions, so a block is read
+  // with all of them after it (footnote definitions as they were first written: only their
+  // labels count here).
+  let definitionsText: string | null = null;
+  const withDefinitions = (text: string) => {
+    if (!text.includes("]")) return text;
+    definitionsText ??= [
+      ...placed.flatMap((unit) => unit.definitions),
+      ...layout.units.filter((unit) => unit.type === "footnoteDefinition").map((unit) => [unit.from, unit.to]),
+    ]
+      .map(([from, to]) => source.slice(from, to).trim())
+      .join("\n\n");
+    return definitionsText ? `${text}\n\n${definitionsText}\n` : text;
+  };
+
+  /**
+   * Carries the edit that made `node` out of unit `index`'s node into the unit's text:
+   * an edit of text alone goes into the text where it was made; otherwise only the lines
+   * the editor writes differently for the block change. False when neither reads back
+   * as `node`.
+   */
+  const carry = (index: number, node: ProseNode, doc: ProseNode): boolean => {
+    const unit = placed[index];
+    const old = unit.nodes[0];
+    const edit = textEditBetween(old, node);
+    if (!edit && sameBlock(old, node)) {
+      rebind(index, [node]);
+      return true;
+    }
+    // An empty paragraph stands for a blank line, which the gaps around it write.
+    if (isEmptyParagraph(node)) return false;
+    const text = unit.text ?? source.slice(unit.from, unit.to);
+    let tree: Root | null = null;
+    const accepts = (candidate: string) => {
+      const read = reader.read(withDefinitions(candidate));
+      const { doc: block } = read;
+      if (block.childCount === 0 || !sameBlock(block.child(0), node)) return false;
+      for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return false;
+      tree = read.tree;
+      return true;
+    };
+    let result: string | null = null;
+    try {
+      if (edit) {
+        unit.tree ??= reader.read(withDefinitions(text)).tree;
+        result = spliceTextEdit(text, unit.tree, edit, accepts);
+      }
+      if (result === null) {
+        const merged = mergeChangedLines(text, writer.write(doc, [old]), writer.write(doc, [node]), ending);
+        if (merged !== null && accepts(merged)) result = merged;
+      }
+    } catch {
+      // Whatever went wrong, the block is written anew below.
+      return false;
+    }
+    if (result === null || tree === null || result.trim() === "") return false;
+    if (unit.text === undefined) {
+      edited.push(index);
+      edited.sort((a, b) => a - b);
+    }
+    unit.text = result;
+    unit.tree = tree;
+    rebind(index, [node]);
+    return true;
+  };
+
+  /** Carries into the stored text every edit of text alone in a block whose neighbours are as they were. */
+  const carryEdits = (children: readonly ProseNode[], doc: ProseNode) => {
+    for (let at = 0; at < children.length; at++) {
+      if (unitOf.has(children[at])) continue;
+      const previous = at === 0 ? -1 : unitOf.get(children[at - 1]);
+      if (previous === undefined || (previous >= 0 && placed[previous].nodes.at(-1) !== children[at - 1])) continue;
+      let index = previous + 1;
+      while (index < placed.length && placed[index].nodes.length === 0) index++;
+      const unit = placed[index];
+      if (!unit || unit.kind !== "block" || unit.nodes.length !== 1 || unit.type === undefined) continue;
+      let next = index + 1;
+      while (next < placed.length && placed[next].nodes.length === 0) next++;
+      const following = children[at + 1];
+      if (following === undefined ? next < placed.length : placed[next]?.nodes[0] !== following) continue;
+      carry(index, children[at], doc);
+    }
+  };
   const endsWithLineBreak = source === prefix || /[\r\n]$/.test(source);
 
   const fits = (unit: Placed, children: readonly ProseNode[], at: number) =>
@@ -164,9 +291,7 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
       const unit = placed[k];
       if (unit.nodes.length === 0 || covered.has(k) || at + unit.nodes.length > children.length) continue;
       if (!unit.nodes.every((node, i) => node.eq(children[at + i]))) continue;
-      startsAt.delete(unit.nodes[0]);
-      unit.nodes = children.slice(at, at + unit.nodes.length);
-      startsAt.set(unit.nodes[0], k);
+      rebind(k, children.slice(at, at + unit.nodes.length));
       return k;
     }
     return undefined;
@@ -192,6 +317,7 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
       }
     }
 
+    carryEdits(children, doc);
     const items: Item[] = [];
     const covered = new Set<number>();
     // The unit expected next: the one after the last kept stretch.
@@ -230,7 +356,7 @@ export function keepSourceText(layout: SourceLayout, initial: ProseNode, writer:
       for (let k = start; k < from; k++) for (const node of placed[k].nodes) items.push({ node });
       if (from <= to) {
         const tail = to === placed.length - 1;
-        items.push({ slice: source.slice(placed[from].from, placed[to].to), tail, opens: placed[from].marker, closes: placed[to].marker });
+        items.push({ slice: textOf(from, to), tail, opens: placed[from].marker, closes: placed[to].marker });
         for (let k = from; k <= to; k++) covered.add(k);
       }
       for (let k = to + 1; k <= end; k++) for (const node of placed[k].nodes) items.push({ node });

@@ -2,7 +2,7 @@
 // document, read the stored text back, type one character in the middle, and judge
 // what came back. Shared by the corpus test and bench/editor/roundtrip.mjs.
 import { readdir, readFile } from "node:fs/promises";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { micromark } from "micromark";
 import { gfm, gfmHtml } from "micromark-extension-gfm";
@@ -28,6 +28,48 @@ export async function loadCorpus() {
     markdown: example.markdown,
   }));
   return { files, examples };
+}
+
+const modulesDir = resolve(fileURLToPath(new URL("../../node_modules", import.meta.url)));
+const packageDocument = /^(?:readme|changelog|changes|history)(?:\.[a-z-]+)?\.(?:md|markdown)$/i;
+
+/** Folders of the packages installed for the front end: each name, and each name under a scope. */
+async function packageFolders() {
+  const folders = [];
+  for (const entry of (await readdir(modulesDir, { withFileTypes: true })).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+    if (!entry.isDirectory() || entry.name.startsWith(".")) continue;
+    const folder = join(modulesDir, entry.name);
+    if (!entry.name.startsWith("@")) {
+      folders.push(folder);
+      continue;
+    }
+    for (const inner of (await readdir(folder, { withFileTypes: true })).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+      if (inner.isDirectory()) folders.push(join(folder, inner.name));
+    }
+  }
+  return folders;
+}
+
+/**
+ * A second corpus gathered at run time, so that no file is chosen by hand: every README
+ * and change log at the top of each package under web/node_modules.
+ */
+export async function loadPackageCorpus() {
+  const files = [];
+  for (const folder of await packageFolders()) {
+    for (const name of (await readdir(folder)).sort()) {
+      if (!packageDocument.test(name)) continue;
+      const path = join(folder, name);
+      files.push({ name: `${path.slice(modulesDir.length + 1, -name.length - 1)}/${basename(path)}`, markdown: await readFile(path, "utf8") });
+    }
+  }
+  return files;
+}
+
+/** The examples of the CommonMark specification, tabs as tabs (the specification shows them as arrows). */
+export async function loadCommonMarkExamples() {
+  const { tests } = await import("commonmark-spec");
+  return tests.map((example) => ({ name: `${example.section} #${example.number}`, markdown: example.markdown.replace(/\u2192/g, "\t") }));
 }
 
 const parser = unified().use(remarkParse).use(remarkGfm).use(remarkMath);
@@ -64,6 +106,13 @@ export function keptUntouchedLines(before, after) {
   return parser.parse(changed).children.length <= 1;
 }
 
+/** Whether `after` differs from `before` in one line at most, line endings included. */
+export function onlyOneLineChanged(before, after) {
+  const a = before.split("\n");
+  const b = after.split("\n");
+  return a.length === b.length && a.filter((line, index) => line !== b[index]).length <= 1;
+}
+
 /** Opens one page that shows, on each `show(markdown)`, that text as a clean tab in the formatted view. */
 export async function openRoundTripPage(origin) {
   const handle = await openBrowserPage();
@@ -82,10 +131,15 @@ async function storedTab(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem("corvel.session.v1") ?? "null")?.tabs?.[0] ?? null);
 }
 
-/** Puts the caret at the end of the top-level paragraph nearest the middle; false when there is none. */
-function caretInMiddleParagraph(page) {
-  return page.evaluate(() => {
-    const paragraphs = [...document.querySelectorAll(".ProseMirror > p")].filter((p) => p.textContent.trim() !== "");
+/**
+ * Puts the caret at the end of the top-level paragraph nearest the middle, or where there
+ * is none, of the text block with text nearest the middle; false when there is none.
+ */
+function caretInMiddleParagraph(page, anyBlock) {
+  return page.evaluate((anyBlock) => {
+    const withText = (selector) => [...document.querySelectorAll(selector)].filter((p) => p.textContent.trim() !== "");
+    let paragraphs = withText(".ProseMirror > p");
+    if (paragraphs.length === 0 && anyBlock) paragraphs = withText(".ProseMirror :is(p, h1, h2, h3, h4, h5, h6)");
     if (paragraphs.length === 0) return false;
     const target = paragraphs[Math.floor(paragraphs.length / 2)];
     const range = document.createRange();
@@ -94,7 +148,7 @@ function caretInMiddleParagraph(page) {
     getSelection().removeAllRanges();
     getSelection().addRange(range);
     return true;
-  });
+  }, anyBlock);
 }
 
 /**
@@ -102,7 +156,7 @@ function caretInMiddleParagraph(page) {
  * byte-identical and clean on open and, after the edit, whether every line outside the
  * edited block was kept and the rendered page differs by the one character only.
  */
-export async function roundTrip(page, markdown) {
+export async function roundTrip(page, markdown, anyBlock = false) {
   await page.evaluate((text) => sessionStorage.setItem("next-doc", text), markdown);
   await page.reload();
   await page.waitForSelector(".ProseMirror");
@@ -113,10 +167,11 @@ export async function roundTrip(page, markdown) {
     identicalOnOpen: opened?.markdown === markdown && opened?.savedMarkdown === markdown,
     edited: false,
     keptUntouched: true,
+    oneLine: true,
     rendersSame: true,
     text: null,
   };
-  if (!(await caretInMiddleParagraph(page))) return result;
+  if (!(await caretInMiddleParagraph(page, anyBlock))) return result;
   await page.keyboard.type("Z");
   const deadline = Date.now() + 3000;
   let tab = await storedTab(page);
@@ -128,6 +183,7 @@ export async function roundTrip(page, markdown) {
   result.edited = text !== markdown;
   result.text = text;
   result.keptUntouched = result.edited && keptUntouchedLines(markdown, text);
+  result.oneLine = result.edited && onlyOneLineChanged(markdown, text);
   result.rendersSame = result.edited && oneCharacterAdded(render(markdown), render(text));
   return result;
 }

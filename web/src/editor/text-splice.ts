@@ -1,0 +1,392 @@
+/**
+ * Carries an edit made inside one run of text over to the block's own
+ * Markdown: the inserted text goes in, and the deleted text comes out, at the
+ * places the parse gives for them, so that every other byte of the block (its
+ * other lines, markers, escapes, reference links, line endings) stays. The
+ * result counts only when it parses to what the editor shows.
+ */
+import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
+import type { Nodes, Root, RootContent } from "mdast";
+
+interface Range {
+  from: number;
+  to: number;
+}
+
+/** A stretch of a text block's content: text of one parsed node, or one inline leaf. */
+interface Piece {
+  from: number;
+  to: number;
+  /** The parsed node holding the text, and where in its value the stretch starts; null for a leaf. */
+  text: { node: TextLike; start: number } | null;
+  /** Source offsets around a leaf that has a node of its own. */
+  leaf: Range | null;
+  /** The inline containers (emphasis, links, ...) around the stretch, outermost first. */
+  around: readonly Nodes[];
+}
+
+type TextLike = Extract<Nodes, { type: "text" | "inlineCode" }>;
+
+const containers = new Set(["emphasis", "strong", "delete", "link", "linkReference"]);
+const leaves = new Set(["break", "image", "imageReference", "html", "inlineMath", "footnoteReference"]);
+// The editor shows each line ending inside text, with the spaces before it, as a break of its own.
+const softBreak = /(?<![\t ])[\t ]*(?:\r?\n|\r)/g;
+
+/**
+ * Where each parsed inline node lies in the source: its position, or for one the parse
+ * made without (a bare link found in text), where its text is.
+ */
+type Located = Map<Nodes, Range>;
+
+const positionOf = (node: Nodes): Range | null =>
+  node.position?.start.offset !== undefined && node.position.end.offset !== undefined
+    ? { from: node.position.start.offset, to: node.position.end.offset }
+    : null;
+
+/**
+ * Locates `nodes`, siblings within `from` to `to`: a node without a position lies
+ * after the one before it and before the next one that has one, where its text is.
+ */
+function locate(source: string, nodes: readonly Nodes[], from: number, to: number, located: Located): boolean {
+  let cursor = from;
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i];
+    let range = positionOf(node);
+    if (!range) {
+      let limit = to;
+      for (let k = i + 1; k < nodes.length; k++) {
+        const next = positionOf(nodes[k]);
+        if (next) {
+          limit = next.from;
+          break;
+        }
+      }
+      if (node.type === "text") {
+        const spans = node.value ? spansOf(source, cursor, limit, node.value, false) : null;
+        if (!spans) return false;
+        range = { from: spans.start[0], to: spans.end[node.value.length - 1] };
+      } else if (containers.has(node.type) && "children" in node && node.children.length > 0) {
+        if (!locate(source, node.children as Nodes[], cursor, limit, located)) return false;
+        range = { from: located.get(node.children[0] as Nodes)!.from, to: located.get(node.children.at(-1) as Nodes)!.to };
+        // The container's own markup (a bare link has none) lies around its text.
+        located.set(node, range);
+        cursor = range.to;
+        continue;
+      } else {
+        return false;
+      }
+    } else if ("children" in node && containers.has(node.type)) {
+      if (!locate(source, node.children as Nodes[], range.from, range.to, located)) return false;
+    }
+    located.set(node, range);
+    cursor = range.to;
+  }
+  return true;
+}
+
+/** The pieces of a parsed text block's content in the editor's positions; null for content the editor shows otherwise. */
+function piecesOf(source: string, block: Nodes, located: Located): Piece[] | null {
+  const pieces: Piece[] = [];
+  let at = 0;
+  const walk = (node: Nodes, around: readonly Nodes[]): boolean => {
+    if (node.type === "text") {
+      let start = 0;
+      for (const match of node.value.matchAll(softBreak)) {
+        if (match.index > start) pieces.push({ from: at, to: (at += match.index - start), text: { node, start }, leaf: null, around });
+        pieces.push({ from: at, to: ++at, text: null, leaf: null, around });
+        start = match.index + match[0].length;
+      }
+      if (start < node.value.length) pieces.push({ from: at, to: (at += node.value.length - start), text: { node, start }, leaf: null, around });
+      return true;
+    }
+    if (node.type === "inlineCode") {
+      if (node.value.length > 0) pieces.push({ from: at, to: (at += node.value.length), text: { node, start: 0 }, leaf: null, around });
+      return true;
+    }
+    if (leaves.has(node.type)) {
+      pieces.push({ from: at, to: ++at, text: null, leaf: located.get(node) ?? null, around });
+      return true;
+    }
+    if (!containers.has(node.type) || !("children" in node)) return false;
+    const inner = [...around, node];
+    return (node.children as Nodes[]).every((child) => walk(child, inner));
+  };
+  const range = positionOf(block);
+  if (!range) return null;
+  if (block.type === "html") {
+    pieces.push({ from: 0, to: 1, text: null, leaf: range, around: [] });
+    return pieces;
+  }
+  if (!("children" in block)) return null;
+  const children = block.children as Nodes[];
+  if (!locate(source, children, range.from, range.to, located)) return null;
+  return children.every((child) => walk(child, [])) ? pieces : null;
+}
+
+/**
+ * The parsed nodes that become the editor's text blocks, in order; null stands for a
+ * text block the editor adds (an empty list item's paragraph) or one edited otherwise.
+ */
+function textBlocksOf(node: Nodes, out: Array<Nodes | null>): void {
+  switch (node.type) {
+    case "paragraph":
+    case "heading":
+    case "tableCell":
+      out.push(node);
+      return;
+    case "html":
+      // Inside a container the editor holds HTML as a paragraph of its own.
+      out.push(node);
+      return;
+    case "code":
+      out.push(null);
+      return;
+    case "listItem": {
+      const first = node.children[0];
+      if (!first || (first.type !== "paragraph" && first.type !== "html")) out.push(null);
+      for (const child of node.children) textBlocksOf(child, out);
+      return;
+    }
+    case "list":
+    case "blockquote":
+    case "table":
+    case "tableRow":
+    case "footnoteDefinition":
+      for (const child of node.children as Nodes[]) textBlocksOf(child, out);
+      return;
+    default:
+      return;
+  }
+}
+
+const isPunctuation = (c: string) => /^[!-/:-@[-`{-~]$/.test(c);
+const entity = /^&(?:#(\d{1,7})|#[xX]([\da-fA-F]{1,6})|([A-Za-z][A-Za-z\d]{0,31}));/;
+const namedEntities: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: "\u00a0" };
+
+/**
+ * Where each character of a parsed node's value lies in the source between `from`
+ * and `to`: value characters come in order, escapes and character references stand
+ * for theirs, and everything else (line prefixes, trailing spaces) is markup between.
+ * Null when the value cannot be found there.
+ */
+function spansOf(source: string, from: number, to: number, value: string, literal: boolean): { start: Int32Array; end: Int32Array } | null {
+  const start = new Int32Array(value.length);
+  const end = new Int32Array(value.length);
+  let i = from;
+  let j = 0;
+  while (j < value.length && i < to) {
+    const c = source[i];
+    if (!literal && c === "\\" && i + 1 < to && isPunctuation(source[i + 1]) && source[i + 1] === value[j]) {
+      start[j] = i;
+      end[j++] = i += 2;
+      continue;
+    }
+    if (!literal && c === "&") {
+      const found = entity.exec(source.slice(i, Math.min(to, i + 40)));
+      if (found) {
+        const code = found[1] ? Number(found[1]) : found[2] ? parseInt(found[2], 16) : null;
+        let decoded = code !== null ? String.fromCodePoint(code === 0 || code > 0x10ffff ? 0xfffd : code) : namedEntities[found[3]];
+        // Other named references: the character the value holds there, when it is not the ampersand itself.
+        if (decoded === undefined && value[j] !== "&") decoded = String.fromCodePoint(value.codePointAt(j)!);
+        if (decoded !== undefined && value.startsWith(decoded, j)) {
+          for (let k = 0; k < decoded.length; k++) {
+            start[j] = i;
+            end[j++] = i + found[0].length;
+          }
+          i += found[0].length;
+          continue;
+        }
+      }
+    }
+    // In code a line ending reads as a space.
+    if (c === value[j] || (literal && value[j] === " " && c === "\n")) {
+      start[j] = i;
+      end[j++] = ++i;
+      continue;
+    }
+    i++;
+  }
+  return j === value.length ? { start, end } : null;
+}
+
+/** The source between a code span's backtick runs, as its value was read from it. */
+function codeInside(source: string, { from, to }: Range): [number, number] {
+  while (source[from] === "`") from++;
+  while (to > from && source[to - 1] === "`") to--;
+  const inner = source.slice(from, to);
+  if (inner.length > 2 && /^[ \n]/.test(inner) && /[ \n]$/.test(inner) && /[^ \n]/.test(inner)) return [from + 1, to - 1];
+  return [from, to];
+}
+
+/** Source offsets around the text of the node, per boundary between its value's characters. */
+function boundaryIn(source: string, node: TextLike, offset: number, located: Located, cache: Map<TextLike, ReturnType<typeof spansOf>>): number | null {
+  if (!cache.has(node)) {
+    const range = located.get(node);
+    if (!range) return null;
+    const [from, to] = node.type === "inlineCode" ? codeInside(source, range) : [range.from, range.to];
+    cache.set(node, spansOf(source, from, to, node.value, node.type === "inlineCode"));
+  }
+  const spans = cache.get(node);
+  if (!spans || node.value.length === 0) return null;
+  if (offset === 0) return spans.start[0];
+  if (offset >= node.value.length) return spans.end[node.value.length - 1];
+  // After a line ending the boundary lies past the next line's prefix; otherwise right after the character.
+  return /[\r\n]/.test(node.value[offset - 1]) ? spans.start[offset] : spans.end[offset - 1];
+}
+
+/**
+ * The source offsets that can stand for position `pos` of a text block's content,
+ * innermost first: inside the text, then just outside each container that ends or
+ * starts there, then beside a leaf.
+ */
+function placesFor(
+  source: string,
+  pieces: readonly Piece[],
+  pos: number,
+  located: Located,
+  cache: Map<TextLike, ReturnType<typeof spansOf>>,
+): number[] {
+  const places: number[] = [];
+  const add = (place: number | null) => {
+    if (place !== null && !places.includes(place)) places.push(place);
+  };
+  pieces.forEach((piece, index) => {
+    if (pos < piece.from || pos > piece.to) return;
+    if (piece.text) add(boundaryIn(source, piece.text.node, piece.text.start + pos - piece.from, located, cache));
+    // Beside a code span, outside its backticks.
+    const code = piece.text?.node.type === "inlineCode" ? located.get(piece.text.node) : undefined;
+    if (code && pos === piece.to) add(code.to);
+    if (code && pos === piece.from) add(code.from);
+    if (piece.leaf) {
+      if (pos === piece.from) add(piece.leaf.from);
+      if (pos === piece.to) add(piece.leaf.to);
+    }
+    const beside = pos === piece.to ? pieces[index + 1] : pos === piece.from ? pieces[index - 1] : undefined;
+    if (pos !== piece.to && pos !== piece.from) return;
+    for (let k = piece.around.length - 1; k >= 0; k--) {
+      const container = piece.around[k];
+      if (beside?.around.includes(container)) break;
+      const range = located.get(container);
+      if (range) add(pos === piece.to ? range.to : range.from);
+    }
+  });
+  return places;
+}
+
+// Characters that may start or end inline markup; escaped when the text as typed would read otherwise.
+const inlineSyntax = /[\\`*_[\]<>&!|~$]/g;
+
+/** An edit of one run of text: where it lies in the text block, and what replaces what. */
+export interface TextEdit {
+  /** Index of the text block among the block's text blocks, in order, and how many there are. */
+  index: number;
+  count: number;
+  from: number;
+  to: number;
+  inserted: string;
+}
+
+/** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
+export function textEditBetween(before: ProseNode, after: ProseNode): TextEdit | null {
+  const start = before.content.findDiffStart(after.content);
+  if (start === null) return null;
+  const ends = before.content.findDiffEnd(after.content);
+  if (!ends) return null;
+  let endBefore = ends.a;
+  let endAfter = ends.b;
+  // Around repeated text the two ends may cross the start; move them past it together.
+  const overlap = start - Math.min(endBefore, endAfter);
+  if (overlap > 0) {
+    endBefore += overlap;
+    endAfter += overlap;
+  }
+  const $from = before.resolve(start);
+  const $to = before.resolve(endBefore);
+  const $newFrom = after.resolve(start);
+  const $newTo = after.resolve(endAfter);
+  if (!$from.parent.isTextblock || !$from.sameParent($to) || !$newFrom.parent.isTextblock || !$newFrom.sameParent($newTo)) return null;
+  const onlyText = (node: ProseNode, from: number, to: number) => {
+    let text = true;
+    node.nodesBetween(from, to, (child) => {
+      if (child.isInline && !child.isText) text = false;
+    });
+    return text;
+  };
+  const blockStart = $from.start();
+  if (!onlyText($from.parent, $from.parentOffset, $to.parentOffset)) return null;
+  if (!onlyText($newFrom.parent, $newFrom.parentOffset, $newTo.parentOffset)) return null;
+  let index = -1;
+  let count = 0;
+  before.descendants((node, pos) => {
+    if (node.isTextblock) {
+      if (pos + 1 === blockStart) index = count;
+      count++;
+      return false;
+    }
+    return true;
+  });
+  if (before.isTextblock) {
+    index = 0;
+    count = 1;
+  }
+  if (index < 0) return null;
+  return {
+    index,
+    count,
+    from: $from.parentOffset,
+    to: $to.parentOffset,
+    inserted: $newFrom.parent.textBetween($newFrom.parentOffset, $newTo.parentOffset),
+  };
+}
+
+/**
+ * `source` (whose parse is `tree`, its first child the block) with `edit` carried over,
+ * the first form that `accepts` takes: the text as typed, then with its markup
+ * characters escaped. Null when no place in the source fits.
+ */
+export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accepts: (text: string) => boolean): string | null {
+  const block = tree.children[0] as RootContent | undefined;
+  if (!block) return null;
+  const blocks: Array<Nodes | null> = [];
+  textBlocksOf(block, blocks);
+  // Paired by their order, so both sides must hold the same number of them.
+  if (blocks.length !== edit.count) return null;
+  const target = blocks[edit.index];
+  if (!target) return null;
+  const located: Located = new Map();
+  const pieces = piecesOf(source, target, located);
+  if (!pieces || pieces.length === 0) return null;
+  const cache = new Map<TextLike, ReturnType<typeof spansOf>>();
+  const froms = placesFor(source, pieces, edit.from, located, cache);
+  const tos = edit.to === edit.from ? froms : placesFor(source, pieces, edit.to, located, cache);
+  const forms = [edit.inserted];
+  const escaped = edit.inserted.replace(inlineSyntax, "\\$&");
+  if (escaped !== edit.inserted) forms.push(escaped);
+  for (const from of froms) {
+    for (const to of tos) {
+      if (to < from) continue;
+      for (const form of forms) {
+        const text = source.slice(0, from) + form + source.slice(to);
+        if (accepts(text)) return text;
+      }
+    }
+  }
+  return null;
+}
+
+// Attributes the editor keeps in step itself, which the Markdown does not hold as written.
+const derived: Record<string, readonly string[]> = { heading: ["id"], list_item: ["label"] };
+
+function sameAttrs(a: ProseNode, b: ProseNode): boolean {
+  const skip = derived[a.type.name] ?? [];
+  return Object.keys(a.attrs).every((key) => skip.includes(key) || JSON.stringify(a.attrs[key]) === JSON.stringify(b.attrs[key]));
+}
+
+/** Whether two blocks show the same: same nodes, marks and text, apart from the attributes the editor derives. */
+export function sameBlock(a: ProseNode, b: ProseNode): boolean {
+  if (a === b) return true;
+  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b) || !Mark.sameSet(a.marks, b.marks)) return false;
+  if (a.isText) return a.text === b.text;
+  for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i))) return false;
+  return true;
+}
