@@ -32,3 +32,29 @@ test("keeps a document's CR LF breaks and byte-order mark through edits", () => 
   fireEvent.change(area, { target: { value: "a\nb\nc" } });
   expect(onChange).toHaveBeenLastCalledWith("a\nb\nc");
 });
+
+test("its own text coming back leaves the area alone; a text from elsewhere replaces it", () => {
+  const onChange = vi.fn();
+  const { rerender } = render(<SourceEditor markdown={"one\ntwo\n"} onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  fireEvent.change(area, { target: { value: "one\nxtwo\n" } });
+  area.setSelectionRange(5, 5);
+  rerender(<SourceEditor markdown={onChange.mock.lastCall?.[0]} onChange={onChange} />);
+  // Writing the text again would have put the caret at the end.
+  expect([area.value, area.selectionStart]).toEqual(["one\nxtwo\n", 5]);
+  rerender(<SourceEditor markdown={"other\r\ntab"} onChange={onChange} />);
+  expect(area.value).toBe("other\ntab");
+  fireEvent.change(area, { target: { value: "other\ntab!" } });
+  expect(onChange).toHaveBeenLastCalledWith("other\r\ntab!");
+});
+
+test("a CR LF document whose every line break is deleted takes LF for the next one, as its text then says", () => {
+  const onChange = vi.fn();
+  const { rerender } = render(<SourceEditor markdown={"a\r\nb"} onChange={onChange} />);
+  const area = screen.getByTestId("source-editor") as HTMLTextAreaElement;
+  fireEvent.change(area, { target: { value: "ab" } });
+  expect(onChange).toHaveBeenLastCalledWith("ab");
+  rerender(<SourceEditor markdown={"ab"} onChange={onChange} />);
+  fireEvent.change(area, { target: { value: "a\nb" } });
+  expect(onChange).toHaveBeenLastCalledWith("a\nb");
+});

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { countWords, documentTitle, macShortcutText, shortcutLabel, suggestedFileName } from "./labels";
+import { documentTitle, macShortcutText, shortcutLabel, suggestedFileName } from "./labels";
 
 describe("shortcutLabel", () => {
   test.each([
@@ -68,29 +68,5 @@ describe("suggestedFileName", () => {
     ["a long heading is cut to 48", null, `# ${"word ".repeat(20)}`, `${"word-".repeat(9)}wor.md`],
   ])("%s", (_name, path, markdown, name) => {
     expect(suggestedFileName(path, markdown)).toBe(name);
-  });
-});
-
-describe("countWords", () => {
-  test.each([
-    ["plain words with punctuation", "Hello, world!", 2],
-    ["a link counts its text, not its target", "[two words](https://example.com/a/b/c)", 2],
-    ["an image alone", "![a picture of things](pic.png)", 0],
-    ["letters outside ASCII", "καλημέρα κόσμε 日本語", 0],
-    ["an accented word", "café", 1],
-    ["fenced code is skipped", "before\n```js\nconst a = 1;\nlet b;\n```\nafter", 2],
-    ["inline code is skipped", "run `npm test` now", 2],
-    ["heading and quote marks", "## Title here\n> quoted line", 4],
-    ["task and list marks", "- [ ] buy milk\n* [x] done\n1. first\n+ plus", 5],
-    ["bare addresses", "see https://example.com/x?y=1 and http://a.b", 2],
-    ["empty text", "", 0],
-    ["only white space and symbols", "  \n\t -- ** ", 0],
-    ["hyphenated and numbers", "state-of-the-art 2024", 2],
-    ["pieces joined by punctuation count once", "(a)...(b) --x-- ok", 3],
-    ["no-break and ideographic spaces separate words", "one\u00a0two\u3000three\u2009four", 4],
-    ["a zero-width space does not separate words", "one\u200btwo", 1],
-    ["line and paragraph separators separate words", "one\u2028two\u2029three\ufefffour", 4],
-  ])("%s", (_name, markdown, count) => {
-    expect(countWords(markdown)).toBe(count);
   });
 });

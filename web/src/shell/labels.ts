@@ -5,6 +5,8 @@
 import { isMacPlatform } from "../platform/desktop";
 import { baseName, guidePath, isOpenableName, stripOpenableExtension } from "../documents/paths";
 
+export { countWords } from "./word-count";
+
 /** Symbols that Mac shortcut labels use for each modifier name. */
 export const macModifierSymbols: Readonly<Record<string, string>> = {
   Ctrl: "\u2303",
@@ -61,57 +63,4 @@ export function suggestedFileName(path: string | null, markdown: string): string
     .replace(/^-+|-+$/g, "")
     .slice(0, 48);
   return `${slug || "untitled"}.md`;
-}
-
-// Markdown syntax removed before counting, in this order; links keep their text.
-const wordCountRewrites: ReadonlyArray<[RegExp, string]> = [
-  [/```[\s\S]*?```/g, " "],
-  [/`[^`\r\n]+`/g, " "],
-  [/!\[[^\]]*\]\([^)]*\)/g, " "],
-  [/\[([^\]]*)\]\([^)]*\)/g, " $1 "],
-  [/^ {0,3}#{1,6}\s+/gm, " "],
-  [/^ {0,3}>\s?/gm, " "],
-  [/^\s*[-*+]\s+\[[ xX]\]\s+/gm, " "],
-  [/^\s*(?:[-*+]|\d+\.)\s+/gm, " "],
-  [/https?:\/\/\S+/g, " "],
-];
-
-/** The number of words the status bar shows for a Markdown text. */
-export function countWords(markdown: string): number {
-  const plain = wordCountRewrites.reduce((text, [pattern, replacement]) => text.replace(pattern, replacement), markdown);
-  // A piece between runs of white space is a word when stripping its non-ASCII-alphanumeric
-  // ends leaves something, that is when it holds an ASCII letter or digit. One pass, no
-  // pieces made: the count runs on every keystroke over the whole text.
-  let count = 0;
-  let counted = false;
-  for (let i = 0; i < plain.length; i++) {
-    const code = plain.charCodeAt(i);
-    if (isWhiteSpace(code)) counted = false;
-    else if (!counted && isAsciiAlphanumeric(code)) {
-      counted = true;
-      count += 1;
-    }
-  }
-  return count;
-}
-
-function isAsciiAlphanumeric(code: number): boolean {
-  return (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
-}
-
-// The characters that the pattern \s matches.
-function isWhiteSpace(code: number): boolean {
-  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
-  if (code < 160) return false;
-  return (
-    code === 160 ||
-    code === 5760 ||
-    (code >= 8192 && code <= 8202) ||
-    code === 8232 ||
-    code === 8233 ||
-    code === 8239 ||
-    code === 8287 ||
-    code === 12288 ||
-    code === 65279
-  );
 }
