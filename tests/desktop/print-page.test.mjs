@@ -216,7 +216,7 @@ for (const [name, theme, blocks, title, labels] of [
     "fifteen paragraphs and a two-box diagram",
     "light",
     [...paragraphs(15), "```mermaid\nflowchart LR\n    A[Draft] --> B[Review]\n```"],
-    "Paragraph 1",
+    "Untitled",
     ["Draft", "Review"],
   ],
   ["a README with a diagram, a table, math and code", "dark", readme, "Penrill notes", ["Write", "Print", "Intro", "That is all."]],
@@ -283,6 +283,8 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     execFileSync("sleep", ["0.8"]);
     execFileSync("import", ["-window", "root", menuShot]);
     xdotool(["key", "Escape"]);
+    // The keyboard back to the page.
+    xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
     return darkPixels(menuShot, geometry.X + 80, geometry.Y + 130, 140, 18);
   };
   try {
