@@ -288,28 +288,25 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     return darkPixels(menuShot, geometry.X + 80, geometry.Y + 130, 140, 18);
   };
   try {
-    const idleInk = printItemInk();
-    await sleep(300);
     await printToFileOnA4(session);
     await until(session, `!document.querySelector('[data-testid="print-dialog"]')`);
     const busyButton = await session.eval(`const b = document.querySelector('[data-testid="print-button"]'); return [b.title, b.disabled];`);
-    const busyInk = printItemInk();
-    await sleep(300);
     xdotool(["key", "--clearmodifiers", "ctrl+p"]);
     await sleep(800);
     const secondDialog = await session.eval(`return document.querySelector('[data-testid="print-dialog"]') !== null;`);
+    const busyInk = printItemInk();
     // Another tab is active when the print ends.
     await session.click('[role="tab"]:nth-of-type(2)');
     await until(session, `document.querySelector('[role="tab"][aria-selected="true"]').textContent.includes("Other tab")`);
     assert.ok(!existsSync(pdf), "all of that happened while the print was under way");
 
     assert.deepEqual(busyButton, ["Printing…", true]);
-    assert.ok(idleInk > 40 && busyInk < idleInk / 4, `"Print…" greyed while printing: ${busyInk} dark pixels against ${idleInk}`);
     assert.equal(secondDialog, false, "no second dialog");
 
     assert.ok(await waitForPdf(pdf), "the PDF is written");
     await until(session, `document.querySelector('[data-testid="print-button"]').title.startsWith("Print (")`);
-    assert.ok(printItemInk() > idleInk * 0.75, "the menu item is back");
+    const idleInk = printItemInk();
+    assert.ok(idleInk > 40 && busyInk < idleInk / 4, `"Print…" greyed while printing: ${busyInk} dark pixels against ${idleInk} after`);
     assert.ok(await session.eval(`return document.querySelector(".ProseMirror") !== null && !document.querySelector('[data-testid="source-editor"]');`), "the other tab stays formatted");
     await session.click('[role="tab"]:nth-of-type(1)');
     await until(session, `document.querySelector('[data-testid="source-editor"]')`);
