@@ -296,7 +296,7 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     const secondDialog = await session.eval(`return document.querySelector('[data-testid="print-dialog"]') !== null;`);
     const busyInk = printItemInk();
     // Another tab is active when the print ends.
-    await session.click('[role="tab"]:nth-of-type(2)');
+    await session.eval(`document.querySelectorAll('[role="tab"]')[1].click(); return true;`);
     await until(session, `document.querySelector('[role="tab"][aria-selected="true"]').textContent.includes("Other tab")`);
     assert.ok(!existsSync(pdf), "all of that happened while the print was under way");
 
@@ -308,7 +308,7 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     const idleInk = printItemInk();
     assert.ok(idleInk > 40 && busyInk < idleInk / 4, `"Print…" greyed while printing: ${busyInk} dark pixels against ${idleInk} after`);
     assert.ok(await session.eval(`return document.querySelector(".ProseMirror") !== null && !document.querySelector('[data-testid="source-editor"]');`), "the other tab stays formatted");
-    await session.click('[role="tab"]:nth-of-type(1)');
+    await session.eval(`document.querySelectorAll('[role="tab"]')[0].click(); return true;`);
     await until(session, `document.querySelector('[data-testid="source-editor"]')`);
     assert.ok(!existsSync(join(outDir, "print-2.pdf")), "one print");
   } finally {
