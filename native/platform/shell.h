@@ -87,6 +87,9 @@ bool show_window(const WindowHandle& window);
 bool focus_window(const WindowHandle& window);
 bool eval_script(const WindowHandle& window, std::string script);
 bool request_window_close(const WindowHandle& window);
+/// Greys the window's own menu item `id` and shows `busy_title` while work it
+/// started goes on; with none the item is enabled again under its own title.
+bool set_menu_item_busy(const WindowHandle& window, std::string id, std::optional<std::string> busy_title);
 
 /// Runs `work` on the main loop: at once on the main thread, posted otherwise.
 void post_to_main(std::function<void()> work);

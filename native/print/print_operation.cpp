@@ -15,6 +15,7 @@ public:
     explicit PrintFinished(shell::WindowHandle window) : window_(std::move(window)) {}
 
     void did_run(bool success) {
+        shell::set_menu_item_busy(window_, std::string(kPrintMenuId), std::nullopt);
         // A page that cannot take the script (a window closing) simply misses it.
         shell::eval_script(window_, std::string(success ? kPrintSucceededScript : kPrintEndedScript));
     }
@@ -67,6 +68,8 @@ void run_print_operation(PrintRequest request, shell::WindowHandle window, shell
                         : request.duplex == Duplex::ShortEdge ? shell::DuplexMode::ShortEdge
                                                               : shell::DuplexMode::OneSided);
 
+    // One print at a time: the menu shows it until the print has ended.
+    shell::set_menu_item_busy(window, std::string(kPrintMenuId), std::string(kPrintingMenuTitle));
     auto delegate = std::make_shared<PrintFinished>(shell::clone_window_handle(window));
     std::optional<std::string> title = shell::query_window_title(window);
     shell::run_print_operation_modal(*target, std::move(settings), std::move(title),

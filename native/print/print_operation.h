@@ -13,6 +13,9 @@ namespace penrill::print {
 
 inline constexpr std::string_view kPrintDidNotStart = "Print did not start.";
 inline constexpr std::string_view kPrinterNotAvailable = "That printer is not available.";
+/// The menu item that starts a print, and its title while one is under way.
+inline constexpr std::string_view kPrintMenuId = "print";
+inline constexpr std::string_view kPrintingMenuTitle = "Printing…";
 
 /// The scripts the page gets when a print ends.
 inline constexpr std::string_view kPrintSucceededScript =

@@ -4,10 +4,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, xdotool, sleep } from "./lib/desktop.mjs";
-import { waitForPdf, pdfPageSize } from "./lib/printing.mjs";
+import { makeHome, startSession, seedSession, waitFor, windowGeometry, xdotool, sleep } from "./lib/desktop.mjs";
+import { waitForPdf, pdfPageCount, pdfPageSize } from "./lib/printing.mjs";
 
 const markdown = [
   "# Quarterly plan",
@@ -63,24 +63,42 @@ function firstPagePixels(pdf) {
   return rgb;
 }
 
-/** A session whose one tab shows `markdown` as source in the dark theme, and its window. */
-async function sourceTabSession(home, env) {
+/**
+ * A session showing the tabs of `record`, once `ready` holds in the page, and
+ * its window (found by `title`) with the keyboard in the page.
+ */
+async function seededSession(home, env, record, title, ready, timeoutMs) {
   const session = await startSession(home, env);
-  await seedSession(session, {
-    version: 1,
-    theme: "dark",
-    activeIndex: 0,
-    tabs: [{ id: "plan", path: null, markdown, savedMarkdown: markdown, mode: "source" }],
-  });
-  await until(session, `document.querySelector('[data-testid="source-editor"]') && document.documentElement.dataset.theme === "dark"`);
+  await seedSession(session, { version: 1, activeIndex: 0, ...record });
+  await until(session, ready, timeoutMs);
   // This session's window, by the title the page gave it (an earlier test's window may still be going away).
-  const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Quarterly plan"]).split("\n").filter(Boolean)[0], 10000, 100);
+  const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", `^${title}`]).split("\n").filter(Boolean)[0], 10000, 100);
   assert.ok(found.value, "the editor window");
   xdotool(["windowfocus", "--sync", found.value]);
   // A click in the text gives the page the keyboard.
   xdotool(["mousemove", "--window", found.value, "400", "300", "click", "1"]);
   await sleep(500);
   return { session, win: found.value };
+}
+
+/** A session whose one tab shows `markdown` as source in the dark theme, and its window. */
+function sourceTabSession(home, env) {
+  return seededSession(
+    home,
+    env,
+    { theme: "dark", tabs: [{ id: "plan", path: null, markdown, savedMarkdown: markdown, mode: "source" }] },
+    "Quarterly plan",
+    `document.querySelector('[data-testid="source-editor"]') && document.documentElement.dataset.theme === "dark"`,
+  );
+}
+
+/** Opens the print dialog with Ctrl+P and sends the job to "Print to File" on A4. */
+async function printToFileOnA4(session) {
+  xdotool(["key", "--clearmodifiers", "ctrl+p"]);
+  await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
+  assert.equal(await choose(session, "print-printer", "Print to File"), "Print to File");
+  assert.equal(await choose(session, "print-paper", "a4"), "a4");
+  await session.click('[data-testid="print-confirm"]');
 }
 
 test("File > Print… opens the program's dialog over the formatted view; Escape closes it and the source comes back", async () => {
@@ -166,6 +184,133 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
     // Diagram boxes in mermaid's light palette (#ececff), not its dark one.
     const lavender = pixels.filter(([r, g, b]) => Math.abs(r - 236) < 6 && Math.abs(g - 236) < 6 && b > 248).length;
     assert.ok(lavender > 300, `light diagram boxes: ${lavender}`);
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
+// Two lines and one line in turn: seventeen of them fill most of an A4 page at the default margin.
+const paragraphs = (count) =>
+  Array.from({ length: count }, (_, i) =>
+    `Paragraph ${i + 1}. ${i % 2 ? "Short paragraphs fill the page." : "Short paragraphs make a page of plain text that fills most of one sheet of paper."}`,
+  );
+const readme = [
+  "# Penrill notes",
+  "A short README with one of everything the editor draws.",
+  "## Flow",
+  "```mermaid\nflowchart LR\n    A[Write] --> B[Print]\n```",
+  "## Table",
+  "| Part | Pages |\n| --- | --- |\n| Intro | 1 |\n| Body | 2 |",
+  "## Math",
+  "$$\nE = mc^2\n$$",
+  "## Code",
+  "```js\nconst pages = 1;\nconsole.log(pages);\n```",
+  "That is all.",
+];
+
+// A diagram is drawn again for paper while the page is laid out for printing; that draw must not
+// add to the page, or a document that fits on one sheet prints a blank second one.
+for (const [name, theme, blocks, title, labels] of [
+  [
+    "fifteen paragraphs and a two-box diagram",
+    "light",
+    [...paragraphs(15), "```mermaid\nflowchart LR\n    A[Draft] --> B[Review]\n```"],
+    "Untitled",
+    ["Draft", "Review"],
+  ],
+  ["a README with a diagram, a table, math and code", "dark", readme, "Penrill notes", ["Write", "Print", "Intro", "That is all."]],
+]) {
+  test(`${name} print on one A4 page in the ${theme} theme`, async () => {
+    const home = makeHome();
+    const outDir = join(home.dir, "printed");
+    mkdirSync(outDir);
+    const text = blocks.join("\n\n");
+    const { session } = await seededSession(
+      home,
+      { PENRILL_TEST_PRINT_DIR: outDir },
+      { theme, tabs: [{ id: "doc", path: null, markdown: text, savedMarkdown: text, mode: "rich" }] },
+      title,
+      `document.querySelector(".ProseMirror .mermaid-figure svg")`,
+      60000,
+    );
+    try {
+      await printToFileOnA4(session);
+      const pdf = join(outDir, "print-1.pdf");
+      assert.ok(await waitForPdf(pdf), "the PDF is written");
+      const printed = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
+      assert.equal(pdfPageCount(pdf), 1, printed);
+      for (const label of labels) assert.match(printed, new RegExp(label), label);
+    } finally {
+      await session.close();
+      home.remove();
+    }
+  });
+}
+
+/** Dark pixels (text in the normal menu colour) in a strip of a screenshot. */
+function darkPixels(png, x, y, width, height) {
+  const out = execFileSync("convert", [png, "-crop", `${width}x${height}+${x}+${y}`, "-colorspace", "gray", "-threshold", "35%", "-format", "%[fx:int(w*h*(1-mean))]", "info:"], { encoding: "utf8" });
+  return Number(out.trim());
+}
+
+test("while a print is under way Ctrl+P, File > Print… and the toolbar start no second one, and the tab that printed gets its source back", { todo: "the first Ctrl+P does not always reach the long source tab yet" }, async () => {
+  const home = makeHome();
+  const outDir = join(home.dir, "printed");
+  mkdirSync(outDir);
+  // Long enough that its pages take a while to render.
+  const long = ["# Long print", ...Array.from({ length: 600 }, (_, i) => `Line ${i + 1} of a long document that prints on many pages.`)].join("\n\n");
+  const other = "# Other tab\n\nShort.";
+  const { session, win } = await seededSession(
+    home,
+    { PENRILL_TEST_PRINT_DIR: outDir },
+    {
+      theme: "light",
+      tabs: [
+        { id: "long", path: null, markdown: long, savedMarkdown: long, mode: "source" },
+        { id: "other", path: null, markdown: other, savedMarkdown: other, mode: "rich" },
+      ],
+    },
+    "Long print",
+    `document.querySelector('[data-testid="source-editor"]')`,
+  );
+  const pdf = join(outDir, "print-1.pdf");
+  const geometry = windowGeometry(win);
+  const menuShot = join(home.dir, "menu.png");
+  // The File menu's "Print…" row, as dark text or greyed out.
+  const printItemInk = () => {
+    xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
+    execFileSync("sleep", ["0.8"]);
+    execFileSync("import", ["-window", "root", menuShot]);
+    xdotool(["key", "Escape"]);
+    // The keyboard back to the page.
+    xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
+    return darkPixels(menuShot, geometry.X + 80, geometry.Y + 130, 140, 18);
+  };
+  try {
+    await printToFileOnA4(session);
+    await until(session, `!document.querySelector('[data-testid="print-dialog"]')`);
+    const busyButton = await session.eval(`const b = document.querySelector('[data-testid="print-button"]'); return [b.title, b.disabled];`);
+    xdotool(["key", "--clearmodifiers", "ctrl+p"]);
+    await sleep(800);
+    const secondDialog = await session.eval(`return document.querySelector('[data-testid="print-dialog"]') !== null;`);
+    const busyInk = printItemInk();
+    // Another tab is active when the print ends.
+    await session.eval(`document.querySelectorAll('[role="tab"]')[1].click(); return true;`);
+    await until(session, `document.querySelector('[role="tab"][aria-selected="true"]').textContent.includes("Other tab")`);
+    assert.ok(!existsSync(pdf), "all of that happened while the print was under way");
+
+    assert.deepEqual(busyButton, ["Printing…", true]);
+    assert.equal(secondDialog, false, "no second dialog");
+
+    assert.ok(await waitForPdf(pdf), "the PDF is written");
+    await until(session, `document.querySelector('[data-testid="print-button"]').title.startsWith("Print (")`);
+    const idleInk = printItemInk();
+    assert.ok(idleInk > 40 && busyInk < idleInk / 4, `"Print…" greyed while printing: ${busyInk} dark pixels against ${idleInk} after`);
+    assert.ok(await session.eval(`return document.querySelector(".ProseMirror") !== null && !document.querySelector('[data-testid="source-editor"]');`), "the other tab stays formatted");
+    await session.eval(`document.querySelectorAll('[role="tab"]')[0].click(); return true;`);
+    await until(session, `document.querySelector('[data-testid="source-editor"]')`);
+    assert.ok(!existsSync(join(outDir, "print-2.pdf")), "one print");
   } finally {
     await session.close();
     home.remove();

@@ -61,6 +61,9 @@ void run_shell_command(App& app, const std::shared_ptr<WindowState>& caller, Com
 /// Builds the window's menu bar and wires key routing: the page sees keys first.
 GtkWidget* realise_menu_bar(App& app, WindowState& window);
 
+/// Greys the window's own menu item `id` and shows `busy_title`, or with none gives it back as built.
+bool show_menu_item_busy(WindowState& window, const std::string& id, const std::optional<std::string>& busy_title);
+
 /// Delivers an event to the page's listeners of `event` in `window_label`; false when none listens.
 bool emit_event(App& app, const std::string& window_label, std::string_view event, const Json& payload);
 

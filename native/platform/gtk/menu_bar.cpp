@@ -124,6 +124,8 @@ std::optional<StandardLook> standard_look(StandardItem kind) {
     return std::nullopt;
 }
 
+std::string item_key(const std::string& id) { return "penrill-menu-item:" + id; }
+
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
     GtkWindow* window = GTK_WINDOW(widget);
     // The focused widget (the page) first; an accelerator only for keys it left alone.
@@ -163,6 +165,9 @@ GtkWidget* realise_menu_bar(App& app, WindowState& window) {
                 g_signal_connect_data(item, "activate", G_CALLBACK(on_own_item), link,
                                       [](gpointer p, GClosure*) { delete static_cast<ItemLink*>(p); }, GConnectFlags(0));
                 if (entry.shortcut) add_accelerator(item, accels, *entry.shortcut);
+                // Found again by id, and given back its title, when it shows busy work.
+                g_object_set_data(G_OBJECT(window.window), item_key(entry.id).c_str(), item);
+                g_object_set_data_full(G_OBJECT(item), "penrill-title", g_strdup(entry.title.c_str()), g_free);
                 last_was_separator = false;
             } else {
                 auto look = standard_look(entry.standard);
@@ -192,6 +197,16 @@ GtkWidget* realise_menu_bar(App& app, WindowState& window) {
     }
     gtk_widget_show_all(bar);
     return bar;
+}
+
+bool show_menu_item_busy(WindowState& window, const std::string& id, const std::optional<std::string>& busy_title) {
+    if (!window.window) return false;
+    auto* item = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window.window), item_key(id).c_str()));
+    if (!item) return false;
+    const auto* title = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "penrill-title"));
+    gtk_menu_item_set_label(GTK_MENU_ITEM(item), busy_title ? busy_title->c_str() : title);
+    gtk_widget_set_sensitive(item, !busy_title);
+    return true;
 }
 
 }  // namespace penrill::shell

@@ -137,6 +137,12 @@ bool eval_script(const WindowHandle& window, std::string script) {
     });
 }
 
+bool set_menu_item_busy(const WindowHandle& window, std::string id, std::optional<std::string> busy_title) {
+    return send_action(window, [id = std::move(id), busy_title = std::move(busy_title)](WindowState& s) {
+        return show_menu_item_busy(s, id, busy_title);
+    });
+}
+
 bool request_window_close(const WindowHandle& window) {
     return send_action(window, [](WindowState& s) {
         gtk_window_close(s.window);

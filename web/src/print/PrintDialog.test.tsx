@@ -113,6 +113,7 @@ describe("PrintDialog in the desktop shell", () => {
 
     await shell.settle("print_document", { value: null });
     expect(props.onFinished).toHaveBeenCalledTimes(1);
+    expect(props.onFinished).toHaveBeenCalledWith(true);
     expect(window.print).not.toHaveBeenCalled();
   });
 
@@ -130,6 +131,7 @@ describe("PrintDialog in the desktop shell", () => {
     if (fallback) {
       expect(window.print).toHaveBeenCalledTimes(1);
       expect(props.onFinished).toHaveBeenCalledTimes(1);
+      expect(props.onFinished).toHaveBeenCalledWith(false);
       expect(screen.queryByTestId("print-error")).toBeNull();
     } else {
       expect(window.print).not.toHaveBeenCalled();

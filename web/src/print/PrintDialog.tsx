@@ -26,7 +26,8 @@ export interface PrintDialogProps {
   onMargin(margin: number): void;
   onCancel(): void;
   onPrint(job: PrintJob): void;
-  onFinished(): void;
+  /** Called once the job is handed on, with true when the native print took it. */
+  onFinished(native: boolean): void;
 }
 
 const pageNumberNote = "Page numbers print at the bottom right. The date, title, and address are left off.";
@@ -198,7 +199,7 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
   };
 
   const printInPage = () => {
-    onFinished();
+    onFinished(false);
     window.print();
   };
 
@@ -226,7 +227,7 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
       undo = await diagramsOnPaper();
       // WebKitGTK leaves the page's own @page margin out, so the sheet's margin travels with the job.
       await invokeCommand("print_document", { job: { ...normalized, margin: clampMargin(margin) } });
-      onFinished();
+      onFinished(true);
     } catch (error) {
       undo();
       const text = printErrorText(error);

@@ -1,7 +1,7 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi, type Mock } from "vitest";
 import type { TabMode } from "../shell/store";
-import { isPrintShortcut, usePrintFlow, type PrintDialogHooks } from "./print-flow";
+import { isPrintShortcut, usePrintFlow, type PrintDialogHooks, type PrintFlow, type PrintTab } from "./print-flow";
 
 describe("isPrintShortcut", () => {
   const key = (key: string, extra: Partial<{ ctrlKey: boolean; metaKey: boolean; shiftKey: boolean; altKey: boolean }>) => ({
@@ -30,18 +30,18 @@ describe("isPrintShortcut", () => {
 describe("usePrintFlow", () => {
   let held: boolean;
   let hooks: PrintDialogHooks & { hold: Mock<() => void>; open: Mock<() => void> };
-  let toggleMode: Mock<() => void>;
-  let startPrint: () => void;
+  let setMode: Mock<(id: string, mode: TabMode) => void>;
+  let flow: PrintFlow;
 
-  function Harness({ mode }: { mode: TabMode | null }) {
-    startPrint = usePrintFlow(mode, mode !== null, toggleMode, hooks);
+  function Harness({ tab }: { tab: PrintTab | null }) {
+    flow = usePrintFlow(tab, setMode, hooks);
     return null;
   }
 
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame", "performance", "setTimeout"] });
     held = false;
-    toggleMode = vi.fn<() => void>();
+    setMode = vi.fn<(id: string, mode: TabMode) => void>();
     hooks = {
       hold: vi.fn<() => void>(() => {
         held = true;
@@ -59,49 +59,100 @@ describe("usePrintFlow", () => {
 
   const pressPrint = () =>
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "p", ctrlKey: true, bubbles: true, cancelable: true }));
-
-  test("a source tab switches to the formatted view, the dialog waits for the editor, and afterprint switches back once", () => {
-    render(<Harness mode="source" />);
-    const event = new KeyboardEvent("keydown", { key: "p", ctrlKey: true, bubbles: true, cancelable: true });
-    window.dispatchEvent(event);
-    expect(event.defaultPrevented).toBe(true);
-    pressPrint();
-    expect(hooks.hold).toHaveBeenCalledTimes(1);
-    expect(toggleMode).toHaveBeenCalledTimes(1);
-    act(() => vi.advanceTimersByTime(1000));
-    expect(hooks.open).not.toHaveBeenCalled();
-
+  const showEditor = () => {
     const editor = document.createElement("div");
     editor.className = "ProseMirror";
     document.body.appendChild(editor);
+  };
+  // What the layout does when the dialog is cancelled or has handed the job on.
+  const closeDialog = () => {
+    held = false;
+  };
+  const afterPrint = () => act(() => void window.dispatchEvent(new Event("afterprint")));
+
+  test("a source tab switches to the formatted view, the dialog waits for the editor, and afterprint switches back once", () => {
+    render(<Harness tab={{ id: "a", mode: "source" }} />);
+    const event = new KeyboardEvent("keydown", { key: "p", ctrlKey: true, bubbles: true, cancelable: true });
+    act(() => void window.dispatchEvent(event));
+    expect(event.defaultPrevented).toBe(true);
+    pressPrint();
+    expect(hooks.hold).toHaveBeenCalledTimes(1);
+    expect(setMode.mock.calls).toEqual([["a", "rich"]]);
+    expect(flow.busy).toBe(true);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(hooks.open).not.toHaveBeenCalled();
+
+    showEditor();
     act(() => vi.advanceTimersByTime(100));
     expect(hooks.open).toHaveBeenCalledTimes(1);
 
-    window.dispatchEvent(new Event("afterprint"));
-    window.dispatchEvent(new Event("afterprint"));
-    expect(toggleMode).toHaveBeenCalledTimes(2);
+    closeDialog();
+    afterPrint();
+    afterPrint();
+    expect(setMode.mock.calls).toEqual([
+      ["a", "rich"],
+      ["a", "source"],
+    ]);
+    expect(flow.busy).toBe(false);
+  });
+
+  test("the source view comes back to the tab that printed, even when another tab is active by then", () => {
+    const view = render(<Harness tab={{ id: "a", mode: "source" }} />);
+    act(() => flow.startPrint());
+    showEditor();
+    act(() => vi.advanceTimersByTime(100));
+    closeDialog();
+    act(() => flow.nativePrintStarted());
+    view.rerender(<Harness tab={{ id: "b", mode: "rich" }} />);
+    afterPrint();
+    expect(setMode).toHaveBeenLastCalledWith("a", "source");
+    expect(setMode).not.toHaveBeenCalledWith("b", expect.anything());
+  });
+
+  test("one print at a time: no second start until the print has ended, and an afterprint while the dialog is up ends nothing", () => {
+    render(<Harness tab={{ id: "a", mode: "source" }} />);
+    act(() => flow.startPrint());
+    showEditor();
+    act(() => vi.advanceTimersByTime(100));
+    afterPrint();
+    expect(setMode).toHaveBeenCalledTimes(1);
+    expect(flow.busy).toBe(true);
+
+    // The dialog has handed the job to the native print, which still renders and spools.
+    closeDialog();
+    act(() => flow.nativePrintStarted());
+    pressPrint();
+    act(() => flow.startPrint());
+    act(() => vi.advanceTimersByTime(5000));
+    expect(hooks.hold).toHaveBeenCalledTimes(1);
+    expect(hooks.open).toHaveBeenCalledTimes(1);
+    expect(flow.busy).toBe(true);
+
+    afterPrint();
+    expect(flow.busy).toBe(false);
+    expect(setMode).toHaveBeenLastCalledWith("a", "source");
+    act(() => flow.startPrint());
+    expect(hooks.hold).toHaveBeenCalledTimes(2);
   });
 
   test("a formatted tab keeps its view; without the editor the dialog still opens after 4 seconds", () => {
-    render(<Harness mode="rich" />);
-    act(() => startPrint());
+    render(<Harness tab={{ id: "a", mode: "rich" }} />);
+    act(() => flow.startPrint());
     act(() => vi.advanceTimersByTime(3900));
     expect(hooks.open).not.toHaveBeenCalled();
     act(() => vi.advanceTimersByTime(200));
     expect(hooks.open).toHaveBeenCalledTimes(1);
-    window.dispatchEvent(new Event("afterprint"));
-    expect(toggleMode).not.toHaveBeenCalled();
-    // While the dialog is held, further starts are turned away.
-    act(() => startPrint());
-    act(() => vi.advanceTimersByTime(5000));
-    expect(hooks.hold).toHaveBeenCalledTimes(1);
+    closeDialog();
+    afterPrint();
+    expect(setMode).not.toHaveBeenCalled();
   });
 
   test("without a tab nothing starts", () => {
-    render(<Harness mode={null} />);
+    render(<Harness tab={null} />);
     pressPrint();
     act(() => vi.advanceTimersByTime(5000));
     expect(hooks.hold).not.toHaveBeenCalled();
     expect(hooks.open).not.toHaveBeenCalled();
+    expect(flow.busy).toBe(false);
   });
 });

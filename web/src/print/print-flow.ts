@@ -4,7 +4,7 @@
  * opens once the formatted editor is on the page, and the source view comes
  * back when printing has ended.
  */
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { primaryModifierPressed, type ModifierState } from "../platform/desktop";
 import type { TabMode } from "../shell/store";
 
@@ -39,30 +39,48 @@ function formattedEditorShown(): boolean {
   return document.querySelector(".ProseMirror") !== null;
 }
 
+/** The tab a print starts from. */
+export interface PrintTab {
+  id: string;
+  mode: TabMode;
+}
+
+/** What the flow gives the layout. */
+export interface PrintFlow {
+  /** Starts a print of the active tab, unless one is under way. */
+  startPrint(): void;
+  /** True from the start of a print until it has ended. */
+  busy: boolean;
+  /** Tells the flow that the native print took the job: it ends with the program's own `afterprint`. */
+  nativePrintStarted(): void;
+}
+
 /**
- * Runs printing for the layout's life: returns `startPrint` for the toolbar,
- * takes the print shortcut from the window, and restores a switched tab on
- * every `afterprint`.
+ * Runs printing for the layout's life: `startPrint` for the toolbar, the
+ * print shortcut from the window, one print at a time, and the source view
+ * given back to the tab that printed once the print has ended.
  */
 export function usePrintFlow(
-  mode: TabMode | null,
-  hasActive: boolean,
-  toggleMode: () => void,
+  tab: PrintTab | null,
+  setMode: (id: string, mode: TabMode) => void,
   hooks: PrintDialogHooks,
-): () => void {
-  const latest = useRef({ mode, hasActive, toggleMode, hooks });
-  latest.current = { mode, hasActive, toggleMode, hooks };
-  const starting = useRef(false);
-  const switched = useRef(false);
+): PrintFlow {
+  const latest = useRef({ tab, setMode, hooks });
+  latest.current = { tab, setMode, hooks };
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const native = useRef(false);
+  const switchedTab = useRef<string | null>(null);
 
   const startPrint = useCallback(() => {
-    const { hasActive: present, mode: current, hooks: dialog } = latest.current;
-    if (!present || starting.current || dialog.isOpen()) return;
-    starting.current = true;
+    const { tab: current, hooks: dialog } = latest.current;
+    if (!current || running.current || dialog.isOpen()) return;
+    running.current = true;
+    setBusy(true);
     dialog.hold();
-    if (current === "source") {
-      switched.current = true;
-      latest.current.toggleMode();
+    if (current.mode === "source") {
+      switchedTab.current = current.id;
+      latest.current.setMode(current.id, "rich");
     }
     const begun = performance.now();
     const waitForEditor = () => {
@@ -70,10 +88,13 @@ export function usePrintFlow(
         requestAnimationFrame(waitForEditor);
         return;
       }
-      starting.current = false;
       requestAnimationFrame(() => latest.current.hooks.open());
     };
     requestAnimationFrame(waitForEditor);
+  }, []);
+
+  const nativePrintStarted = useCallback(() => {
+    native.current = true;
   }, []);
 
   useEffect(() => {
@@ -84,10 +105,16 @@ export function usePrintFlow(
       event.stopPropagation();
       startPrint();
     };
-    const onAfterPrint = () => {
-      if (!switched.current) return;
-      switched.current = false;
-      latest.current.toggleMode();
+    const onAfterPrint = (event: Event) => {
+      // The engine's own afterprint closes its render while the native print goes on to paper,
+      // and none can end a print whose dialog is still held or shown.
+      if ((native.current && event.isTrusted) || latest.current.hooks.isOpen()) return;
+      native.current = false;
+      running.current = false;
+      setBusy(false);
+      const id = switchedTab.current;
+      switchedTab.current = null;
+      if (id !== null) latest.current.setMode(id, "source");
     };
     window.addEventListener("keydown", onKeyDown, true);
     window.addEventListener("afterprint", onAfterPrint);
@@ -97,5 +124,5 @@ export function usePrintFlow(
     };
   }, [startPrint]);
 
-  return startPrint;
+  return { startPrint, busy, nativePrintStarted };
 }

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } 
 import type { TabMode } from "../shell/store";
 import { applyPrintLayout, defaultPrintPageOptions, type PrintPageOptions } from "./page-layout";
 import { PrintDialog } from "./PrintDialog";
-import { usePrintFlow } from "./print-flow";
+import { usePrintFlow, type PrintTab } from "./print-flow";
 import type { PrintJob } from "./print-job";
 import { defaultPrintMargin, loadPrintMargin, storePrintMargin } from "./print-margin";
 import "../styles/print.css";
@@ -18,12 +18,14 @@ export interface Printing {
   changeMargin(value: number): void;
   resetMargin(): void;
   startPrint(): void;
+  /** True while a print is under way, from its start to its end on paper. */
+  busy: boolean;
   /** The print dialog while it is open, else null. */
   dialog: ReactElement | null;
 }
 
-/** Printing for the layout, fed with the active tab's mode (null without a tab) and the store's mode switch. */
-export function usePrinting(mode: TabMode | null, toggleMode: () => void): Printing {
+/** Printing for the layout, fed with the active tab (null without one) and the store's mode switch. */
+export function usePrinting(tab: PrintTab | null, setMode: (id: string, mode: TabMode) => void): Printing {
   const [margin, setMargin] = useState<number>(() => loadPrintMargin());
   const [options, setOptions] = useState<PrintPageOptions>(defaultPrintPageOptions);
   const [open, setOpen] = useState(false);
@@ -48,12 +50,19 @@ export function usePrinting(mode: TabMode | null, toggleMode: () => void): Print
     }),
     [],
   );
-  const startPrint = usePrintFlow(mode, mode !== null, toggleMode, hooks);
+  const { startPrint, busy, nativePrintStarted } = usePrintFlow(tab, setMode, hooks);
 
   const close = useCallback(() => {
     held.current = false;
     setOpen(false);
   }, []);
+  const finish = useCallback(
+    (native: boolean) => {
+      if (native) nativePrintStarted();
+      close();
+    },
+    [close, nativePrintStarted],
+  );
   const cancel = useCallback(() => {
     close();
     window.dispatchEvent(new Event("afterprint"));
@@ -69,7 +78,7 @@ export function usePrinting(mode: TabMode | null, toggleMode: () => void): Print
   );
 
   const dialog = open ? (
-    <PrintDialog margin={margin} onMargin={changeMargin} onCancel={cancel} onPrint={print} onFinished={close} />
+    <PrintDialog margin={margin} onMargin={changeMargin} onCancel={cancel} onPrint={print} onFinished={finish} />
   ) : null;
-  return { margin, changeMargin, resetMargin, startPrint, dialog };
+  return { margin, changeMargin, resetMargin, startPrint, busy, dialog };
 }

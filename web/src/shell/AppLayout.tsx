@@ -35,9 +35,9 @@ function savesInPlace(tab: DocumentTab): boolean {
 /** The application layout. */
 export function AppLayout() {
   const editor = useEditor();
-  const { state, active, notify, updateMarkdown, adoptNormalized, toggleMode } = editor;
+  const { state, active, notify, updateMarkdown, adoptNormalized, toggleMode, setMode } = editor;
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
-  const printing = usePrinting(active?.mode ?? null, toggleMode);
+  const printing = usePrinting(active, setMode);
   const { paneOpen, togglePane } = useWorkspace();
 
   const changeMeasure = useCallback((value: Measure) => {
@@ -103,6 +103,7 @@ export function AppLayout() {
         paneOpen={paneOpen}
         onToggleFiles={togglePane}
         onPrint={printing.startPrint}
+        printing={printing.busy}
       />
       {paneOpen ? <FilePane /> : null}
       <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />

@@ -35,6 +35,7 @@ import {
   type DocumentTab,
   type EditorAction,
   type EditorState,
+  type TabMode,
 } from "./store";
 import { applyTheme, themeCycle, watchSystemTheme, type ResolvedTheme } from "./theme";
 import { useSession } from "./use-session";
@@ -214,6 +215,7 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         const tab = activeTab(latest.current);
         if (tab) dispatch({ type: "set-mode", id: tab.id, mode: tab.mode === "rich" ? "source" : "rich" });
       },
+      setMode: (id: string, mode: TabMode) => dispatch({ type: "set-mode", id, mode }),
       cycleTheme: () => {
         const index = themeCycle.indexOf(latest.current.theme);
         dispatch({ type: "set-theme", theme: themeCycle[(index + 1) % themeCycle.length] });

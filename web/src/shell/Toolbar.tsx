@@ -44,6 +44,8 @@ export interface ToolbarProps {
   paneOpen: boolean;
   onToggleFiles(): void;
   onPrint(): void;
+  /** True while a print is under way: the print button shows it and waits. */
+  printing: boolean;
 }
 
 const iconProps = { size: 18, strokeWidth: 1.75, "aria-hidden": true } as const;
@@ -97,8 +99,8 @@ export function Toolbar(props: ToolbarProps) {
           </IconButton>
         ) : null}
         <IconButton
-          label={withShortcut("Print", "Mod+P")}
-          disabled={!canSave}
+          label={props.printing ? "Printing…" : withShortcut("Print", "Mod+P")}
+          disabled={!canSave || props.printing}
           testId="print-button"
           onClick={props.onPrint}
         >

@@ -4,7 +4,7 @@
  */
 import { createContext, useContext } from "react";
 import type { OpenedDocument } from "../documents/document-io";
-import type { DocumentTab, EditorState } from "./store";
+import type { DocumentTab, EditorState, TabMode } from "./store";
 import type { ResolvedTheme } from "./theme";
 
 /** The editor store and its operations, as the provider hands them to views. */
@@ -26,6 +26,8 @@ export interface EditorContext {
   updateMarkdown(id: string, markdown: string): void;
   adoptNormalized(id: string, markdown: string): void;
   toggleMode(): void;
+  /** Shows one tab, active or not, in the given view. */
+  setMode(id: string, mode: TabMode): void;
   cycleTheme(): void;
   acceptConfirm(): void;
   dismissConfirm(): void;

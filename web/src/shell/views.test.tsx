@@ -106,6 +106,7 @@ function toolbar(overrides: Partial<ToolbarProps> = {}) {
     paneOpen: false,
     onToggleFiles: vi.fn(),
     onPrint: vi.fn(),
+    printing: false,
     ...overrides,
   };
   render(<Toolbar {...props} />);
@@ -135,6 +136,15 @@ describe("Toolbar", () => {
     for (const id of ["save-button", "print-button", "source-button"]) {
       expect((screen.getByTestId(id) as HTMLButtonElement).disabled).toBe(true);
     }
+  });
+
+  test("while a print is under way the print button reads \"Printing…\" and waits", () => {
+    const props = toolbar({ printing: true });
+    const print = screen.getByTestId("print-button") as HTMLButtonElement;
+    expect(print.title).toBe("Printing…");
+    expect(print.disabled).toBe(true);
+    fireEvent.click(print);
+    expect(props.onPrint).not.toHaveBeenCalled();
   });
 
   test("source mode, save as and dark theme", () => {

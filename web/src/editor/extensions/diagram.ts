@@ -124,6 +124,17 @@ function showNote(figure: HTMLElement, text: string): void {
   figure.replaceChildren(note);
 }
 
+// Mermaid draws in a scratch element to measure the diagram. Out of the page's flow, a draw
+// that runs while the page is laid out for paper (the print palette) cannot add a page.
+function drawingArea(): HTMLElement {
+  const area = document.createElement("div");
+  area.setAttribute("aria-hidden", "true");
+  area.style.cssText =
+    "position:fixed;left:0;top:0;width:100%;height:0;overflow:hidden;visibility:hidden;pointer-events:none";
+  document.body.append(area);
+  return area;
+}
+
 /** Draws `source` into `figure` unless a newer draw of the same view has started meanwhile. */
 export function renderDiagram(figure: HTMLElement, source: string, counter: RenderCounter, ticket: number): Promise<void> {
   const text = source.trim();
@@ -145,7 +156,8 @@ export function renderDiagram(figure: HTMLElement, source: string, counter: Rend
       });
       await mermaid.parse(text);
       const id = `corvelmermaid${ticket}${Math.random().toString(36).slice(2)}`;
-      const { svg } = await mermaid.render(id, text);
+      const area = drawingArea();
+      const { svg } = await mermaid.render(id, text, area).finally(() => area.remove());
       if (counter.value !== ticket) return;
       figure.classList.remove("mermaid-error");
       // Mermaid's strict security level already sanitises its own output.
