@@ -7,7 +7,8 @@
 // (spell checking on, and off to show what spell checking costs). Open to
 // editable is from the page's start to the editor holding the focus.
 // DOC=mixed types into the generated mixed document instead of package READMEs;
-// IN_PAGE=1 adds insertions made from a page script through the editor view.
+// IN_PAGE=1 adds insertions made from a page script through the editor view;
+// VIEWS=rich or VIEWS=source measures one view only.
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
 import { makeHome, startSession, seedSession, editorWindow, xdotool, sleep, waitFor } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, readmeMarkdown, sizes, summary } from "./documents.mjs";
@@ -180,7 +181,7 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
   await session.scriptTimeout(280000);
   try {
     const window = await editorWindow();
-    for (const mode of ["rich", "source"]) {
+    for (const mode of (process.env.VIEWS ?? "rich,source").split(",")) {
       const record = { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "bench", path: null, markdown, savedMarkdown: markdown, mode }] };
       await seedSession(session, record);
       await sleep(500);
