@@ -1,4 +1,5 @@
 // Mixed Markdown documents of a chosen size for the editor benchmarks.
+import { readdirSync, readFileSync } from "node:fs";
 
 const words = "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november oscar papa quebec romeo sierra tango".split(" ");
 
@@ -63,4 +64,21 @@ export function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return { median: at(0.5), p95: at(0.95) };
+}
+
+/** A document of at least `bytes` bytes made of the corpus's package READMEs, repeated as needed. */
+export function readmeMarkdown(bytes) {
+  const folder = new URL("../../web/tests/corpus/npm/", import.meta.url);
+  const readmes = readdirSync(folder)
+    .filter((name) => name.endsWith("-readme.md"))
+    .sort()
+    .map((name) => readFileSync(new URL(name, folder), "utf8").replace(/\r\n/g, "\n").trimEnd());
+  const parts = [];
+  let size = 0;
+  for (let n = 0; size < bytes; n++) {
+    const part = readmes[n % readmes.length];
+    parts.push(part);
+    size += Buffer.byteLength(part) + 2;
+  }
+  return parts.join("\n\n") + "\n";
 }

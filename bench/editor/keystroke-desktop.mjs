@@ -1,123 +1,206 @@
-// The same per-keystroke figures in the real WebKitGTK window, driven through
-// WebDriver. WebDriver key input bypasses the page's timing, so each keystroke is
-// an in-page text insertion through the editor view (the path typed text takes
-// after the browser's input handling), timed from dispatch to the frame after it.
-// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a node bench/editor/keystroke-desktop.mjs [size ...]
-import { makeHome, startSession, seedSession, sleep } from "../../tests/desktop/lib/desktop.mjs";
-import { mixedMarkdown, sizes, summary } from "./documents.mjs";
+// Typing cost in the real WebKitGTK window with real keys: X key events (XTEST
+// through xdotool) go to the window with the caret in the middle of the
+// document, and each key is timed in the page from its keydown to the frame
+// after the input. Both views are measured at each size, beside the engine's
+// floor for the same text in the same page: a bare contenteditable holding a
+// copy of the formatted view's DOM, and a bare text area like the source view's
+// (spell checking on, and off to show what spell checking costs). Open to
+// editable is from the page's start to the editor holding the focus.
+// DOC=mixed types into the generated mixed document instead of package READMEs;
+// IN_PAGE=1 adds insertions made from a page script through the editor view;
+// VIEWS=rich or VIEWS=source measures one view only.
+// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
+import { makeHome, startSession, seedSession, editorWindow, xdotool, sleep, waitFor } from "../../tests/desktop/lib/desktop.mjs";
+import { mixedMarkdown, readmeMarkdown, sizes, summary } from "./documents.mjs";
 
-// A keystroke at 1 MB takes seconds in this window, so fewer are timed there.
-const keystrokesFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 ? 12 : 20));
+// A key at 1 MB takes about a second in this window, so fewer are timed there.
+const keysFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 ? 12 : 24));
+// Time left after each key's frame before the next key, as a quick typist leaves.
+const gapMs = Number(process.env.GAP_MS ?? 150);
+const documentFor = process.env.DOC === "mixed" ? mixedMarkdown : readmeMarkdown;
 
-const typeScript = `
-  const [count, handOver, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+// Records, for every keydown the page sees, the time to the frame after it.
+const timerScript = `
+  if (!window.__keyTimes) {
+    window.__keyTimes = [];
+    addEventListener("keydown", () => {
+      const start = performance.now();
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.__keyTimes.push(performance.now() - start);
+        channel.port2.postMessage(null);
+      });
+    }, true);
+  }`;
+
+const editableScript = {
+  rich: `const area = document.querySelector(".ProseMirror");
+         return area && document.activeElement === area ? performance.now() : null;`,
+  source: `const area = document.querySelector('[data-testid="source-editor"]');
+           return area && document.activeElement === area ? performance.now() : null;`,
+};
+
+// Puts the caret at the end of the middle paragraph of a formatted view's DOM
+// (the editor's own or its copy) and scrolls it into the middle of the view.
+const caretInFormattedScript = `
+  const root = arguments[0] ? document.querySelector("#bench-floor .ProseMirror") : document.querySelector('[data-testid="rich-editor"] .ProseMirror');
+  const paragraphs = [...root.children].filter((node) => node.tagName === "P" && node.textContent.trim().length > 20);
+  const target = paragraphs[Math.floor(paragraphs.length / 2)];
+  root.focus();
+  target.scrollIntoView({ block: "center" });
+  const range = document.createRange();
+  range.selectNodeContents(target);
+  range.collapse(false);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);`;
+
+// Puts the caret at the end of the line in the middle of a text area's text.
+const caretInTextScript = `
+  const area = arguments[0] ? document.querySelector("#bench-floor textarea") : document.querySelector('[data-testid="source-editor"]');
+  const end = area.value.indexOf("\\n", Math.floor(area.value.length / 2));
+  const at = end < 0 ? area.value.length : end;
+  area.focus();
+  area.setSelectionRange(at, at);
+  area.blur();
+  area.focus();`;
+
+// The floor laid over the stage: a frame like the editor's, so the same styles apply.
+const overlayScript = `
+  document.querySelector("#bench-floor")?.remove();
+  const stage = document.querySelector('[data-testid="stage"]').getBoundingClientRect();
+  const overlay = document.createElement("div");
+  overlay.id = "bench-floor";
+  overlay.style.cssText = "position:fixed;overflow:auto;z-index:1000;background:var(--paper, #fff);" +
+    "left:" + stage.left + "px;top:" + stage.top + "px;width:" + stage.width + "px;height:" + stage.height + "px";
+  document.body.append(overlay);
+  if (arguments[0] === "formatted") {
+    overlay.append(document.querySelector('[data-testid="rich-editor"]').cloneNode(true));
+  } else {
+    const frame = document.createElement("div");
+    frame.className = "editor-frame";
+    const area = document.createElement("textarea");
+    area.className = "editor-column source-editor";
+    area.wrap = "off";
+    area.spellcheck = arguments[0] === "spelling";
+    area.value = document.querySelector('[data-testid="source-editor"]').value;
+    frame.append(area);
+    overlay.append(frame);
+  }`;
+
+// One insertion through the editor view (with the hand-over), timed to the frame after it.
+const inPageScript = `
+  const done = arguments[arguments.length - 1];
   const ctx = document.querySelector(".milkdown-toolbar").__vue_app__._props.ctx;
   const view = ctx.get("editorView");
-  window.__handOver ??= view.props.dispatchTransaction;
-  view.setProps({ dispatchTransaction: handOver ? window.__handOver : (tr) => view.updateState(view.state.apply(tr)) });
-  const paragraphs = [];
-  view.state.doc.forEach((node, pos) => { if (node.type.name === "paragraph" && node.content.size) paragraphs.push(pos + node.nodeSize - 1); });
-  window.__at ??= paragraphs[Math.floor(paragraphs.length / 2)];
-  const times = [];
-  const step = (i) => {
-    if (i === count) return done(times);
-    const start = performance.now();
-    view.dispatch(view.state.tr.insertText(i % 8 === 7 ? " " : "x", window.__at));
-    window.__at += 1;
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { times.push(performance.now() - start); setTimeout(() => step(i + 1), 20); };
-      channel.port2.postMessage(null);
-    });
-  };
-  view.focus();
-  step(0);`;
+  const start = performance.now();
+  view.dispatch(view.state.tr.insertText("x"));
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => done(performance.now() - start);
+    channel.port2.postMessage(null);
+  });`;
 
-const sourceScript = `
-  const [count, done] = [arguments[0], arguments[arguments.length - 1]];
-  const area = document.querySelector('[data-testid="source-editor"]');
-  const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-  window.__sourceAt ??= Math.floor(area.value.length / 2);
-  const times = [];
-  const step = (i) => {
-    if (i === count) return done(times);
-    const start = performance.now();
-    const at = window.__sourceAt++;
-    setter.call(area, area.value.slice(0, at) + "x" + area.value.slice(at));
-    area.dispatchEvent(new Event("input", { bubbles: true }));
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { times.push(performance.now() - start); setTimeout(() => step(i + 1), 20); };
-      channel.port2.postMessage(null);
-    });
-  };
-  step(0);`;
-
-// Each call times one insertion, well within the script time allowed.
-async function timed(session, script, args, count) {
-  const times = [];
-  for (let done = 0; done < count; done++) times.push(...(await session.run(script, [1, ...args])));
-  return times;
+/** Types `count` keys into the focused window, each after the last one's frame; returns their times. */
+async function typeKeys(session, window, count) {
+  await session.eval("window.__keyTimes.length = 0;");
+  xdotool(["windowfocus", "--sync", window]);
+  await sleep(200);
+  for (let i = 0; i < count; i++) {
+    xdotool(["key", "--clearmodifiers", i % 8 === 7 ? "space" : "x"]);
+    const seen = await waitFor(() => session.eval("return window.__keyTimes.length;").then((n) => n > i), 60000, 10);
+    if (!seen.value) throw new Error(`key ${i + 1} never reached the page`);
+    await sleep(gapMs);
+  }
+  return session.eval("return window.__keyTimes.slice();");
 }
 
-// Rounds alternate between the two ways so that drift weighs on both alike.
-const rounds = 4;
+async function waitEditable(session, mode) {
+  const found = await waitFor(async () => {
+    try {
+      return await session.eval(editableScript[mode]);
+    } catch {
+      return null;
+    }
+  }, 300000, 100);
+  if (found.value === null) throw new Error(`the ${mode} view never became editable`);
+  return found.value;
+}
 
-async function timedAloneAndWithHandOver(session, keystrokes) {
-  const alone = [];
-  const withHandOver = [];
-  for (let round = 0; round < rounds; round++) {
-    alone.push(...(await timed(session, typeScript, [false], Math.ceil(keystrokes / rounds))));
-    withHandOver.push(...(await timed(session, typeScript, [true], Math.ceil(keystrokes / rounds))));
+/** Times keys in the view, then in the floors laid over it; rows of [what, summary]. */
+async function measureView(session, window, mode, keys) {
+  await session.eval(timerScript);
+  const rows = [];
+  if (mode === "rich") {
+    await session.eval(caretInFormattedScript, [false]);
+    await sleep(300);
+    // The first key after start pays for layout and code the page has not run yet.
+    await typeKeys(session, window, 1);
+    rows.push(["formatted view", summary(await typeKeys(session, window, keys))]);
+    if (process.env.IN_PAGE) {
+      const times = [];
+      for (let i = 0; i < keys; i++) {
+        times.push(await session.run(inPageScript));
+        await sleep(gapMs);
+      }
+      rows.push(["formatted, in-page insertion (not a key)", summary(times)]);
+    }
+    await session.eval(overlayScript, ["formatted"]);
+    await session.eval(caretInFormattedScript, [true]);
+    await sleep(300);
+    await typeKeys(session, window, 1);
+    rows.push(["floor: contenteditable copy", summary(await typeKeys(session, window, keys))]);
+  } else {
+    await session.eval(caretInTextScript, [false]);
+    await sleep(300);
+    await typeKeys(session, window, 1);
+    rows.push(["source view", summary(await typeKeys(session, window, keys))]);
+    for (const [floor, label] of [["spelling", "floor: textarea, spelling on"], ["plain", "floor: textarea, spelling off"]]) {
+      await session.eval(overlayScript, [floor]);
+      await session.eval(caretInTextScript, [true]);
+      await sleep(300);
+      await typeKeys(session, window, 1);
+      rows.push([label, summary(await typeKeys(session, window, keys))]);
+    }
   }
-  return { alone: summary(alone), withHandOver: summary(withHandOver) };
+  await session.eval(`document.querySelector("#bench-floor")?.remove();`);
+  return rows;
 }
 
 const fmt = (n) => `${n.toFixed(1)} ms`;
 
-console.log("Formatted editor, WebKitGTK window, insertions in the middle of the document (4 rounds alternating the two ways)");
-console.log("| document | to editable | PM alone median / p95 | with hand-over median / p95 | ratio (median) | source view median / p95 |");
-console.log("|---|---|---|---|---|---|");
-// Sizes to run may be named on the command line ("10 KB", "1 MB"); all by default.
+console.log(`Typing with real keys, WebKitGTK window, caret in the middle of ${process.env.DOC === "mixed" ? "mixed Markdown" : "package READMEs"}; key down to the frame after it, ${gapMs} ms between keys`);
+console.log("| document | what | open to editable | median / p95 | ratio to floor (median) |");
+console.log("|---|---|---|---|---|");
+// Sizes to run may be named on the command line ("10KB", "1MB"); all by default.
 const chosen = process.argv.slice(2).map((a) => a.replace(/\s+/g, "").toUpperCase());
 for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen.includes(l.replace(/\s+/g, "")))) {
-  const markdown = mixedMarkdown(bytes);
+  const markdown = documentFor(bytes);
+  const keys = keysFor(bytes);
   const home = makeHome();
   const session = await startSession(home);
   await session.scriptTimeout(280000);
   try {
-    const record = {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "bench", path: null, markdown, savedMarkdown: markdown, mode: "rich" }],
-    };
-    await seedSession(session, record);
-    let editable = null;
-    const started = Date.now();
-    while (editable === null && Date.now() - started < 300000) {
-      await sleep(200);
+    const window = await editorWindow();
+    for (const mode of (process.env.VIEWS ?? "rich,source").split(",")) {
+      const record = { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "bench", path: null, markdown, savedMarkdown: markdown, mode }] };
+      await seedSession(session, record);
+      await sleep(500);
+      const editable = await waitEditable(session, mode);
+      await sleep(bytes > 512 * 1024 ? 3000 : 1000);
       try {
-        editable = await session.eval(
-          `return document.querySelector(".ProseMirror .milkdown-code-block") && document.querySelector(".milkdown-toolbar") ? performance.now() : null;`,
-        );
-      } catch {
-        editable = null;
+        const rows = await measureView(session, window, mode, keys);
+        const floor = rows.find(([what]) => what.startsWith("floor"))[1];
+        for (const [what, figures] of rows) {
+          const open = what === "formatted view" || what === "source view" ? `${(editable / 1000).toFixed(2)} s` : "";
+          const ratio = what.startsWith("floor") ? "" : `${(figures.median / floor.median).toFixed(2)}x`;
+          console.log(`| ${label} (${keys} keys) | ${what} | ${open} | ${fmt(figures.median)} / ${fmt(figures.p95)} | ${ratio} |`);
+        }
+      } catch (failure) {
+        console.log(`| ${label} | ${mode} | ${(editable / 1000).toFixed(2)} s | not measured: ${String(failure.message ?? failure).slice(0, 120)} | |`);
       }
     }
-    await sleep(500);
-    // The first insertion after start pays for layout the page has not done yet.
-    await session.run(typeScript, [1, true]);
-    const keystrokes = keystrokesFor(bytes);
-    const { alone, withHandOver } = await timedAloneAndWithHandOver(session, keystrokes);
-    await session.eval(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "/", ctrlKey: true, bubbles: true }));`);
-    await sleep(1000);
-    const source = summary(await timed(session, sourceScript, [], keystrokes));
-    console.log(
-      `| ${label} (${keystrokes} per way) | ${fmt(editable)} | ${fmt(alone.median)} / ${fmt(alone.p95)} | ${fmt(withHandOver.median)} / ${fmt(withHandOver.p95)} | ${(withHandOver.median / alone.median).toFixed(2)}x | ${fmt(source.median)} / ${fmt(source.p95)} |`,
-    );
   } catch (failure) {
-    console.log(`| ${label} | not measured: ${String(failure.message ?? failure).slice(0, 120)} |`);
+    console.log(`| ${label} | not measured: ${String(failure.message ?? failure).slice(0, 120)} | | | |`);
   } finally {
     await session.close().catch(() => {});
     home.remove();

@@ -1,5 +1,5 @@
 /** The formatted view: a Crepe editor that hands every change of its text to the store. */
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, startTransition, useEffect, useRef, useState } from "react";
 import "@milkdown/crepe/theme/common/style.css";
 import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
@@ -80,7 +80,10 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           instance.edited = true;
           if (!instance.alive) return;
           try {
-            latest.current.onChange(started.markdown());
+            const text = started.markdown();
+            // The store takes the text now; what it re-renders (counts, title, marks) waits
+            // until the key's frame is drawn instead of delaying it.
+            startTransition(() => latest.current.onChange(text));
           } catch {
             // A text that cannot be written now is written with the next change.
           }
