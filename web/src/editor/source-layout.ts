@@ -50,6 +50,10 @@ function findFrontMatter(text: string, start: number): SourceLayout["frontMatter
   const open = frontMatterOpen.exec(text.slice(start, start + 8));
   if (!open) return null;
   let lineStart = start + open[0].length;
+  // As the common tools read it: an opening rule with a blank line after it starts the
+  // document with a rule (slides, sections), not with metadata.
+  const firstEnd = text.indexOf("\n", lineStart);
+  if (text.slice(lineStart, firstEnd < 0 ? text.length : firstEnd).trim() === "") return null;
   while (lineStart <= text.length) {
     const lineEnd = text.indexOf("\n", lineStart);
     const end = lineEnd < 0 ? text.length : lineEnd;
