@@ -61,3 +61,28 @@ describe("front matter", () => {
     expect(opened.editor.markdown()).toBe(text.replace("Text.", "Text!."));
   });
 });
+
+describe("line-break tag lines from disk", () => {
+  // Each text ends with a paragraph to edit, away from the tag lines.
+  test.each([
+    ["one tag line between blank lines", "A\n\n<br />\n\nB\n\nEdit me.\n", ["A", "", "B", "", "Edit me."]],
+    ["two tag lines in any case", "A\n\n<br>\n<BR/>\n\nB\n\nEdit me.\n", ["A", "", "", "B", "", "Edit me."]],
+    ["a tag line between two lines of text", "A\n<br>\nB\n\nEdit me.\n", ["A", "", "B", "", "Edit me."]],
+    ["a leading tag line", "<br />\n\nA\n\nEdit me.\n", ["", "A", "", "Edit me."]],
+    ["CR LF endings", "A\r\n\r\n<br />\r\n\r\nB\r\n\r\nEdit me.\r\n", ["A", "", "B", "", "Edit me."]],
+    ["a tag line inside a fence stays code", "```\n<br />\n```\n\nEdit me.\n", ["<br />", "", "Edit me."]],
+  ])("show as the blank lines they stand for and keep their bytes: %s", async (_name, text, shown) => {
+    opened = await openEditor(text);
+    const view = opened.editor.view();
+    const texts: string[] = [];
+    view.state.doc.forEach((node) => texts.push(node.textContent));
+    expect(texts).toEqual(shown);
+    expect(opened.editor.markdown()).toBe(text);
+    let end = -1;
+    view.state.doc.descendants((node, pos) => {
+      if (node.isText && node.text === "Edit me.") end = pos + 7;
+    });
+    view.dispatch(view.state.tr.insertText("!", end));
+    expect(opened.editor.markdown()).toBe(text.replace("Edit me.", "Edit me!."));
+  });
+});
