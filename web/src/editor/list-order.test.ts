@@ -88,7 +88,8 @@ test.each([
   expect(drawn.filter((text) => /\d/.test(text ?? ""))).toEqual(expected.flat().filter((label) => /\d/.test(label)));
 });
 
-// jsdom has no clipboard event; the editor's paste handlers only ask whether the event is one.
+// jsdom has no clipboard event. Without clipboard data the paste takes the view's own route,
+// tagged as a paste, as it does wherever the editor's clipboard handling declines it.
 globalThis.ClipboardEvent ??= class extends Event {
   clipboardData = null;
 } as typeof ClipboardEvent;
