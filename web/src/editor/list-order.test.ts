@@ -41,6 +41,12 @@ function labels(doc: ProseNode): string[][] {
   return lists;
 }
 
+/** Removes the document's first list item. */
+function removeFirstItem(view: EditorView) {
+  const at = positionOf(view.state.doc, "list_item");
+  return view.state.tr.delete(at, at + view.state.doc.nodeAt(at)!.nodeSize);
+}
+
 test.each([
   {
     name: "an item added at the top renumbers the items after it",
@@ -52,8 +58,7 @@ test.each([
     name: "deleting the first item renumbers the rest",
     markdown: "1. one\n2. two\n3. three\n",
     edit: (view: EditorView) => {
-      const at = positionOf(view.state.doc, "list_item");
-      return view.state.tr.delete(at, at + view.state.doc.nodeAt(at)!.nodeSize);
+      return removeFirstItem(view);
     },
     labels: [["1.", "2."]],
   },
@@ -153,8 +158,7 @@ test.each([
     name: "undoing the removal of the first item renumbers the list again",
     markdown: "1. one\n2. two\n3. three\n",
     change: (view: EditorView) => {
-      const at = positionOf(view.state.doc, "list_item");
-      view.dispatch(view.state.tr.delete(at, at + view.state.doc.nodeAt(at)!.nodeSize));
+      view.dispatch(removeFirstItem(view));
       undo(view.state, view.dispatch);
     },
     labels: [["1.", "2.", "3."]],
@@ -163,8 +167,7 @@ test.each([
     name: "redoing it numbers the rest from 1 again",
     markdown: "1. one\n2. two\n3. three\n",
     change: (view: EditorView) => {
-      const at = positionOf(view.state.doc, "list_item");
-      view.dispatch(view.state.tr.delete(at, at + view.state.doc.nodeAt(at)!.nodeSize));
+      view.dispatch(removeFirstItem(view));
       undo(view.state, view.dispatch);
       redo(view.state, view.dispatch);
     },
