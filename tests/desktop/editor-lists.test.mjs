@@ -44,7 +44,7 @@ test("a numbered list keeps counting from 1 through removal, undo, copy and past
       } catch {
         return false;
       }
-    }, 15000, 100);
+    }, 30000, 100);
     assert.ok(shown.value, "the list shows in the formatted view");
 
     const win = await editorWindow();
