@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { collapseBlankLines, expandBlankLines } from "./blank-lines";
+import { collapseBlankLines, collapseForEditor, expandBlankLines } from "./blank-lines";
 
 describe("collapseBlankLines", () => {
   test.each([
@@ -67,5 +67,27 @@ describe("round trip through the editor's form", () => {
 
   test("a tag line the editor writes between text lines reads as one blank line", () => {
     expect(collapseBlankLines("A\n<br>\nB")).toBe("A\n\nB");
+  });
+});
+
+describe("collapseForEditor", () => {
+  test.each([
+    ["a text without tag lines is shown as it is", "A\n  \n\t\n\nB\n", "A\n  \n\t\n\nB\n"],
+    ["a tag line and the blank lines around it count once", "A\n\n<br />\n\nB\n", "A\n\nB\n"],
+    ["each tag line of a run counts", "<br>\n<BR/>\n\nA", "\n\nA"],
+    ["blank lines alone keep their spaces beside a collapsed run", "A\n \n\nB\n<br>\nC", "A\n \n\nB\n\nC"],
+    ["tag lines inside a fence stay", "```\n<br />\n```\n<br />\nB", "```\n<br />\n```\n\nB"],
+  ])("%s", (_name, input, expected) => {
+    const shown = collapseForEditor(input);
+    expect(shown.text).toBe(expected);
+    // Every line of the result that holds text maps back onto the same text in the input.
+    let start = 0;
+    for (const line of shown.text.split("\n")) {
+      const from = shown.toSource(start);
+      expect(input.slice(from, from + line.length)).toBe(line);
+      expect(shown.toSource(start + line.length)).toBe(from + line.length);
+      start += line.length + 1;
+    }
+    expect(shown.toSource(shown.text.length)).toBe(input.length);
   });
 });

@@ -12,6 +12,7 @@ import type { Html, Root, RootContent } from "mdast";
 
 const emptyLineTag = "<br />";
 const tagLinePattern = /^<br\s*\/?\s*>$/i;
+const anyTagLinePattern = new RegExp(tagLinePattern.source, "im");
 const fencePattern = /^(`{3,}|~{3,})/;
 const gapPattern = /^[\t \r\n]*$/;
 
@@ -31,32 +32,32 @@ function isBlank(line: string): boolean {
   return line.trim() === "";
 }
 
-/** Turns the formatted editor's output back into stored text: each run of `<br />` lines becomes that many blank lines. */
-export function collapseBlankLines(text: string): string {
-  const ending = lineEndingOf(text);
-  const finalEnding = text.endsWith("\n");
-  const body = finalEnding ? text.slice(0, text.endsWith("\r\n") ? -2 : -1) : text;
-  const lines = body === "" ? [] : body.split(/\r?\n/);
-  const out: string[] = [];
+/**
+ * Walks `lines` as `collapseBlankLines` does, handing out each line of the result with
+ * the index of the line it comes from (for a run's empty lines, the run's first line).
+ * With `keepBlank`, a run of blank lines alone is handed out as it was written.
+ */
+function collapseLines(lines: readonly string[], keepBlank: boolean, emit: (line: string, from: number) => void): void {
   let fence: string | null = null;
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
     if (fence !== null) {
-      out.push(line);
+      emit(line, i);
       const trimmed = line.trim();
       if (trimmed.length >= 3 && [...trimmed].every((c) => c === fence)) fence = null;
       continue;
     }
     const opener = fencePattern.exec(line.trim());
     if (opener) {
-      out.push(line);
+      emit(line, i);
       fence = opener[1][0];
       continue;
     }
     if (!isBlank(line) && !isTagLine(line)) {
-      out.push(line);
+      emit(line, i);
       continue;
     }
+    const run = i;
     let tags = 0;
     let blanks = 0;
     while (i < lines.length && (isBlank(lines[i]) || isTagLine(lines[i]))) {
@@ -65,11 +66,68 @@ export function collapseBlankLines(text: string): string {
       i++;
     }
     i--;
-    const count = tags > 0 ? tags : blanks;
-    for (let k = 0; k < count; k++) out.push("");
+    if (tags === 0 && keepBlank) for (let k = run; k <= i; k++) emit(lines[k], k);
+    else for (let k = 0; k < (tags > 0 ? tags : blanks); k++) emit("", run);
   }
+}
+
+/** The text without its one final line ending, split into lines; and whether it had that ending. */
+function splitBody(text: string): { lines: string[]; finalEnding: boolean } {
+  const finalEnding = text.endsWith("\n");
+  const body = finalEnding ? text.slice(0, text.endsWith("\r\n") ? -2 : -1) : text;
+  return { lines: body === "" ? [] : body.split(/\r?\n/), finalEnding };
+}
+
+/** Turns the formatted editor's output back into stored text: each run of `<br />` lines becomes that many blank lines. */
+export function collapseBlankLines(text: string): string {
+  const ending = lineEndingOf(text);
+  const { lines, finalEnding } = splitBody(text);
+  const out: string[] = [];
+  collapseLines(lines, false, (line) => out.push(line));
   const joined = out.join(ending);
   return finalEnding ? joined + ending : joined;
+}
+
+/**
+ * An LF text with its runs of tag lines collapsed as `collapseBlankLines` does, so that a
+ * `<br />` line from disk shows as the one blank line it stands for; blank lines alone stay
+ * as written. Comes with the map from offsets in the result back to offsets in `text`.
+ */
+export function collapseForEditor(text: string): { text: string; toSource(offset: number): number } {
+  // Most texts hold no tag line: they are shown as they are, at no cost on open.
+  if (!anyTagLinePattern.test(text)) return { text, toSource: (offset) => offset };
+  const { lines, finalEnding } = splitBody(text);
+  const lineStarts: number[] = [];
+  let start = 0;
+  for (const line of lines) {
+    lineStarts.push(start);
+    start += line.length + 1;
+  }
+  // Where each line of the result starts, there and in `text`; within a line the two run together.
+  const shownStarts: number[] = [];
+  const sourceStarts: number[] = [];
+  const out: string[] = [];
+  let shown = 0;
+  collapseLines(lines, true, (line, from) => {
+    out.push(line);
+    shownStarts.push(shown);
+    sourceStarts.push(lineStarts[from]);
+    shown += line.length + 1;
+  });
+  const collapsed = out.join("\n") + (finalEnding ? "\n" : "");
+  shownStarts.push(collapsed.length);
+  sourceStarts.push(text.length);
+  const toSource = (offset: number): number => {
+    let low = 0;
+    let high = shownStarts.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (shownStarts[mid] <= offset) low = mid;
+      else high = mid - 1;
+    }
+    return sourceStarts[low] + offset - shownStarts[low];
+  };
+  return { text: collapsed, toSource };
 }
 
 function countLineBreaks(text: string): number {

@@ -30,10 +30,14 @@ function numberItems(tr: Transaction, list: ProseNode, pos: number, order: numbe
   });
 }
 
+const listOrderKey = new PluginKey("penrill-list-order");
+
 /** The transaction that puts the lists the edits touched in step; null when they already are. */
 export function listOrderFix(transactions: readonly Transaction[], before: EditorState, after: EditorState): Transaction | null {
-  // Changes that stay out of the history (other plugins' own, remote ones) are left as they are.
-  if (!after.selection || transactions.some((tr) => tr.getMeta("addToHistory") === false || !tr.isGeneric)) return null;
+  // Every change is looked at, pasted, dropped and undone ones too: a list they leave out of
+  // step would otherwise show wrong numbers until the user types inside it. Only this plugin's
+  // own fix needs no second look.
+  if (transactions.every((tr) => tr.getMeta(listOrderKey))) return null;
   const region = changedRegion(before.doc, after.doc);
   if (!region) return null;
   const { doc, schema } = after;
@@ -53,10 +57,10 @@ export function listOrderFix(transactions: readonly Transaction[], before: Edito
     }
     return !node.isTextblock;
   });
-  return tr.docChanged ? tr.setMeta("addToHistory", false) : null;
+  return tr.docChanged ? tr.setMeta("addToHistory", false).setMeta(listOrderKey, true) : null;
 }
 
 /** The plugin over `listOrderFix`, in place of the library's walk over the whole document. */
 export const keepListOrder = $prose(
-  () => new Plugin({ key: new PluginKey("penrill-list-order"), appendTransaction: listOrderFix }),
+  () => new Plugin({ key: listOrderKey, appendTransaction: listOrderFix }),
 );

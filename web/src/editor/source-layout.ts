@@ -5,7 +5,7 @@
  */
 import type { Root, RootContent } from "mdast";
 import { toString } from "mdast-util-to-string";
-import { blankLineGaps, expandBlankLines, expandBlankLinesInTree, parseMarkdown, topLevelBlocks } from "./blank-lines";
+import { blankLineGaps, collapseForEditor, expandBlankLines, expandBlankLinesInTree, parseMarkdown, topLevelBlocks } from "./blank-lines";
 
 /**
  * One stretch of the stored text in document order: a gap (blank lines between
@@ -50,6 +50,10 @@ function findFrontMatter(text: string, start: number): SourceLayout["frontMatter
   const open = frontMatterOpen.exec(text.slice(start, start + 8));
   if (!open) return null;
   let lineStart = start + open[0].length;
+  // As the common tools read it: an opening rule with a blank line after it starts the
+  // document with a rule (slides, sections), not with metadata.
+  const firstEnd = text.indexOf("\n", lineStart);
+  if (text.slice(lineStart, firstEnd < 0 ? text.length : firstEnd).trim() === "") return null;
   while (lineStart <= text.length) {
     const lineEnd = text.indexOf("\n", lineStart);
     const end = lineEnd < 0 ? text.length : lineEnd;
@@ -89,7 +93,7 @@ export function layoutSource(source: string): { layout: SourceLayout; tree: { ro
     removed.push(offset - removed.length);
     return "\n";
   });
-  const toSource = (offset: number): number => {
+  const lfToSource = (offset: number): number => {
     let low = 0;
     let high = removed.length;
     while (low < high) {
@@ -100,9 +104,14 @@ export function layoutSource(source: string): { layout: SourceLayout; tree: { ro
     return bodyStart + offset + low;
   };
 
-  const tree = parseMarkdown(lf);
+  // Blank and tag lines from disk are shown as the editor's own would be: one empty paragraph per blank line.
+  const shown = collapseForEditor(lf);
+  const text = shown.text;
+  const toSource = (offset: number) => lfToSource(shown.toSource(offset));
+
+  const tree = parseMarkdown(text);
   const blocks = topLevelBlocks(tree);
-  const gaps = blankLineGaps(lf, blocks);
+  const gaps = blankLineGaps(text, blocks);
   const empties = new Map<number, number>();
   for (const gap of gaps) empties.set(gap.end, gap.count);
 
@@ -113,7 +122,7 @@ export function layoutSource(source: string): { layout: SourceLayout; tree: { ro
     const end = block.position!.end.offset ?? parsedStart;
     let start = parsedStart;
     // The block's indentation belongs to it, so it stays when a neighbour is rewritten.
-    while (start > previousEnd && (lf[start - 1] === " " || lf[start - 1] === "\t")) start--;
+    while (start > previousEnd && (text[start - 1] === " " || text[start - 1] === "\t")) start--;
     units.push({ kind: "gap", from: toSource(previousEnd), to: toSource(start), nodes: empties.get(parsedStart) ?? 0 });
     units.push({
       kind: "block",
@@ -127,7 +136,7 @@ export function layoutSource(source: string): { layout: SourceLayout; tree: { ro
   }
   units.push({ kind: "gap", from: toSource(previousEnd), to: source.length, nodes: 0 });
 
-  let editorText = expandBlankLines(lf, gaps);
+  let editorText = expandBlankLines(text, gaps);
   if (frontMatter) {
     const fence = fenceFor(frontMatter.value);
     editorText = `${fence}yaml\n${frontMatter.value}${frontMatter.value ? "\n" : ""}${fence}\n\n${editorText}`;
@@ -135,5 +144,5 @@ export function layoutSource(source: string): { layout: SourceLayout; tree: { ro
   const layout = { source, ending, prefix, frontMatter, units, editorText };
   // Front matter comes before everything as a code block; otherwise the editor's text
   // differs from the parsed one only by the empty lines added in the gaps.
-  return { layout, tree: frontMatter ? null : { root: expandBlankLinesInTree(tree, gaps), text: lf } };
+  return { layout, tree: frontMatter ? null : { root: expandBlankLinesInTree(tree, gaps), text } };
 }
