@@ -336,8 +336,9 @@ void start_on_printer_paper(PrintSettings::Native& prepared) {
         bool acquired = false;
         const gulong handler = g_signal_connect(printer, "details-acquired", G_CALLBACK(on_details_acquired), &acquired);
         gtk_printer_request_details(printer);
-        // Bounded: a queue whose server stops answering keeps the locale's paper.
-        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        // Bounded well inside the page's wait for the dialog: a queue whose
+        // server stops answering keeps the locale's paper.
+        const gint64 deadline = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
         while (!acquired && g_get_monotonic_time() < deadline) {
             if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
         }
