@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, waitFor, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
+import { makeHome, startSession, seedSession, waitFor, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
 import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount, pageBoxes, pageNumbers } from "./lib/printing.mjs";
 
 let home, session, outDir, printed = 0;
@@ -100,6 +100,28 @@ test("pages wholly past the end print nothing and say why", async () => {
   assert.deepEqual(await waitForPrintEnd(session), ['finished:{"ok":false,"message":"This note has only 3 pages."}', "afterprint"]);
   await sleep(300);
   assert.equal(existsSync(join(outDir, `print-${++printed}.pdf`)), false);
+});
+
+test("the status bar shows why nothing printed", async () => {
+  const markdown = "# One page\n\nShort.\n";
+  await seedSession(session, {
+    version: 1,
+    theme: "light",
+    activeIndex: 0,
+    tabs: [{ id: "short", path: null, markdown, savedMarkdown: markdown, mode: "rich" }],
+  });
+  const ready = await waitFor(async () => {
+    try {
+      return await session.eval(`return document.querySelector(".ProseMirror") !== null;`);
+    } catch {
+      return false;
+    }
+  }, 30000, 200);
+  assert.ok(ready.value, "the document did not open");
+  assert.deepEqual(await invoke(session, "print_document", { job: { printer: "Print to File", pages: "4-5" } }), { value: null });
+  printed++;
+  const shown = await waitFor(() => session.eval(`return document.body.innerText.includes("This note has only 1 page.");`), 30000, 200);
+  assert.ok(shown.value, "the status bar did not show the message");
 });
 
 test("copies to a file come collated or page by page", async () => {
