@@ -14,10 +14,12 @@
 
 namespace penrill::shell {
 
-/// The printer names in the system's order and the default printer's name.
+/// The printer names in the system's order, the default printer's name and
+/// the name of the printer that writes files rather than paper.
 struct PrinterNames {
     std::vector<std::string> names;
     std::optional<std::string> default_name;
+    std::optional<std::string> file_printer;
 };
 
 /// Asks the print system for its printers (the file printer included).
@@ -55,6 +57,8 @@ public:
     /// Inclusive 1-based page ranges; none prints every page.
     void set_page_ranges(const std::vector<std::pair<int, int>>& ranges);
     void set_duplex(DuplexMode mode);
+    /// Asks the printer for black and white; colour is left to the printer.
+    void set_grayscale(bool grayscale);
 
     struct Native;
     Native& native() { return *native_; }
@@ -63,12 +67,23 @@ private:
     std::unique_ptr<Native> native_;
 };
 
+/// How a print ended.
+struct PrintEnd {
+    enum class Kind {
+        Printed,
+        CancelledOrFailed,
+        NoChosenPage,  // every chosen page lies past the document's end
+    };
+    Kind kind = Kind::CancelledOrFailed;
+    int document_pages = 0;  // the document's page count, once it was rendered
+};
+
 /// Shows the print dialog for the web view's page, modal on its window, and
 /// prints what the user confirms. Returns once the dialog is up; `did_run`
-/// runs exactly once on the main thread: true when the pages went out, false
-/// when the user cancelled or printing failed.
+/// runs exactly once on the main thread with how the print ended. Without a
+/// paper size set, the dialog starts on the chosen printer's own paper.
 void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, std::optional<std::string> job_title,
-                               std::function<void(bool success)> did_run);
+                               std::function<void(PrintEnd)> did_run);
 
 /// The test host's stand-in for the user: every print dialog is confirmed at
 /// once as prepared, and prints to the file printer go to

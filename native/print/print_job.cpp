@@ -1,5 +1,6 @@
 #include "print/print_job.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -205,6 +206,7 @@ Result<PrintRequest> make_print_request(const PrintJob& job) {
     request.collate = job.collate;
     request.margin_points = std::min<std::uint32_t>(job.margin, 32) * 72.0 / 25.4;
     request.landscape = job.orientation == "landscape";
+    request.grayscale = job.color == "grayscale";
     request.duplex = job.sides == "long-edge"    ? Duplex::LongEdge
                      : job.sides == "short-edge" ? Duplex::ShortEdge
                                                  : Duplex::OneSided;
@@ -228,12 +230,27 @@ Result<PrintRequest> make_print_request(const PrintJob& job) {
             request.page_ranges.push_back({first.value(), last.value()});
             rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         }
+        request.page_ranges = merge_page_ranges(std::move(request.page_ranges));
     }
 
     if (job.paper == "a4") request.paper_inches = {210 / 25.4, 297 / 25.4};
     if (job.paper == "letter") request.paper_inches = {8.5, 11.0};
     if (job.paper == "legal") request.paper_inches = {8.5, 14.0};
     return request;
+}
+
+std::vector<PageRange> merge_page_ranges(std::vector<PageRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const PageRange& a, const PageRange& b) { return a.first < b.first; });
+    std::vector<PageRange> merged;
+    for (const PageRange& r : ranges) {
+        // Widened, so a range that ends at the last page number still touches nothing past it.
+        if (!merged.empty() && std::int64_t{r.first} <= std::int64_t{merged.back().last} + 1) {
+            merged.back().last = std::max(merged.back().last, r.last);
+        } else {
+            merged.push_back(r);
+        }
+    }
+    return merged;
 }
 
 std::pair<int, int> pages_across_down(std::uint32_t pages_per_side) {

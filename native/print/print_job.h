@@ -20,7 +20,7 @@ struct PrintJob {
     std::uint32_t copies = 1;
     bool collate = true;
     std::string orientation;
-    std::string color;  // read and checked, never applied
+    std::string color;
     std::string sides;
     std::string pages;
     std::string paper;
@@ -53,8 +53,9 @@ struct PrintRequest {
     std::uint32_t pages_per_side = 1;                        // 1, 2, 4, 6, 9 or 16
     bool collate = true;
     bool landscape = false;
+    bool grayscale = false;
     Duplex duplex = Duplex::OneSided;
-    std::vector<PageRange> page_ranges;  // empty: all pages
+    std::vector<PageRange> page_ranges;  // ascending, each page once; empty: all pages
     double margin_points = 0;            // every side, 0 to 32 mm
 };
 
@@ -63,6 +64,10 @@ Result<std::uint32_t> parse_page_number(std::string_view text);
 
 /// "A-B" and "N" entries joined by "," (e.g. " 2 - 5 ,007" gives "2-5,7").
 Result<std::string> normalize_page_list(std::string_view trimmed);
+
+/// Each page once, in ascending order: overlapping, repeated and touching
+/// ranges become one (1-3,2-4 gives 1-4; 3,3 gives 3).
+std::vector<PageRange> merge_page_ranges(std::vector<PageRange> ranges);
 
 /// Checks and normalises the job in the command's order; the first failure is the answer.
 Result<PrintRequest> make_print_request(const PrintJob& job);

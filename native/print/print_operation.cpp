@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "platform/command_call.h"
 #include "platform/shell.h"
+#include "print/printer_list.h"
 
 namespace penrill::print {
 
@@ -14,10 +16,16 @@ class PrintFinished {
 public:
     explicit PrintFinished(shell::WindowHandle window) : window_(std::move(window)) {}
 
-    void did_run(bool success) {
+    void did_run(const shell::PrintEnd& end) {
         shell::set_menu_item_busy(window_, std::string(kPrintMenuId), std::nullopt);
         // A page that cannot take the script (a window closing) simply misses it.
-        shell::eval_script(window_, std::string(success ? kPrintSucceededScript : kPrintEndedScript));
+        switch (end.kind) {
+        case shell::PrintEnd::Kind::Printed: shell::eval_script(window_, std::string(kPrintSucceededScript)); break;
+        case shell::PrintEnd::Kind::NoChosenPage:
+            shell::eval_script(window_, print_failed_script(no_chosen_page_message(end.document_pages)));
+            break;
+        default: shell::eval_script(window_, std::string(kPrintEndedScript));
+        }
     }
 
 private:
@@ -34,6 +42,15 @@ CommandError error(std::string_view text) { return {std::string(text)}; }
 
 }  // namespace
 
+std::string no_chosen_page_message(int document_pages) {
+    return "This note has only " + std::to_string(document_pages) + (document_pages == 1 ? " page." : " pages.");
+}
+
+std::string print_failed_script(std::string_view message) {
+    return "window.dispatchEvent(new CustomEvent('corvel-print-finished',{detail:{ok:false,message:" +
+           shell::json_escape_string(message) + "}}));" + std::string(kPrintEndedScript);
+}
+
 void run_print_operation(PrintRequest request, shell::WindowHandle window, shell::PrintReplySender reply,
                          shell::PlatformWebView* target) {
     if (!shell::on_main_thread() || !target) {
@@ -47,6 +64,10 @@ void run_print_operation(PrintRequest request, shell::WindowHandle window, shell
             return;
         }
         settings.set_printer(request.printer);
+    } else if (auto preferred = preferred_printer()) {
+        // The same printer the page would have preselected, never the file
+        // printer ahead of paper just because no queue is the default.
+        settings.set_printer(*preferred);
     }
     if (request.paper_inches) {
         settings.set_paper_size(request.paper_inches->first * 72, request.paper_inches->second * 72);
@@ -67,13 +88,14 @@ void run_print_operation(PrintRequest request, shell::WindowHandle window, shell
     settings.set_duplex(request.duplex == Duplex::LongEdge    ? shell::DuplexMode::LongEdge
                         : request.duplex == Duplex::ShortEdge ? shell::DuplexMode::ShortEdge
                                                               : shell::DuplexMode::OneSided);
+    settings.set_grayscale(request.grayscale);
 
     // One print at a time: the menu shows it until the print has ended.
     shell::set_menu_item_busy(window, std::string(kPrintMenuId), std::string(kPrintingMenuTitle));
     auto delegate = std::make_shared<PrintFinished>(shell::clone_window_handle(window));
     std::optional<std::string> title = shell::query_window_title(window);
     shell::run_print_operation_modal(*target, std::move(settings), std::move(title),
-                                     [delegate](bool success) { delegate->did_run(success); });
+                                     [delegate](shell::PrintEnd end) { delegate->did_run(end); });
     print_delegate_slot() = std::move(delegate);
     shell::send_print_reply(reply, true);
 }

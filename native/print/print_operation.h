@@ -23,6 +23,12 @@ inline constexpr std::string_view kPrintSucceededScript =
     "window.dispatchEvent(new Event('afterprint'))";
 inline constexpr std::string_view kPrintEndedScript = "window.dispatchEvent(new Event('afterprint'))";
 
+/// What the page is told when every chosen page lies past the document's end.
+std::string no_chosen_page_message(int document_pages);
+
+/// The script for a print that failed with a message the page shows.
+std::string print_failed_script(std::string_view message);
+
 /// Sets up the print from `request` and opens the print dialog on the window;
 /// reports exactly once through `reply`.
 void run_print_operation(PrintRequest request, shell::WindowHandle window, shell::PrintReplySender reply,

@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, waitFor, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
-import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount } from "./lib/printing.mjs";
+import { makeHome, startSession, seedSession, waitFor, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
+import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount, pageBoxes, pageNumbers } from "./lib/printing.mjs";
 
 let home, session, outDir, printed = 0;
 
@@ -24,9 +24,9 @@ after(async () => {
   home?.remove();
 });
 
-/** Prints the four-page document with `job`; returns the PDF's path and the page events. */
-async function printToFile(job) {
-  await loadPages(session, 4);
+/** Prints a document of `count` pages with `job`; returns the PDF's path and the page events. */
+async function printToFile(job, count = 4) {
+  await loadPages(session, count);
   const answer = await invoke(session, "print_document", { job: { printer: "Print to File", ...job } });
   assert.deepEqual(answer, { value: null }, JSON.stringify(job));
   const events = await waitForPrintEnd(session);
@@ -59,13 +59,76 @@ test("paper, orientation, ranges and scale reach the printed PDF", async () => {
   const range = await printToFile({ paper: "a4", pages: " 2 - 3 " });
   assert.deepEqual(pageWords(range.path), [["PAGE-2"], ["PAGE-3"]]);
 
-  // Several ranges pass through as they are.
-  const ranges = await printToFile({ paper: "a4", pages: "1,4" });
-  assert.deepEqual(pageWords(ranges.path), [["PAGE-1"], ["PAGE-4"]]);
-
   const full = wordWidth(letter.path, "PAGE-1");
   const half = wordWidth((await printToFile({ paper: "letter", scale: 50 })).path, "PAGE-1");
   assert.ok(full > 0 && Math.abs(half / full - 0.5) < 0.05, `scale 50: ${half} against ${full}`);
+});
+
+test("every page is numbered n / N bottom right inside the margin, and nothing else is added", async () => {
+  const { path } = await printToFile({ paper: "a4", margin: 16 }, 3);
+  const margin = (16 * 72) / 25.4;
+  assert.deepEqual(pageNumbers(path, margin), ["1 / 3", "2 / 3", "3 / 3"]);
+  assert.deepEqual(
+    pageBoxes(path).map((page) => page.words.map((w) => w.text)),
+    [["PAGE-1", "1", "/", "3"], ["PAGE-2", "2", "/", "3"], ["PAGE-3", "3", "/", "3"]],
+  );
+  // In a wider margin the number moves in with it, still inside.
+  const wide = await printToFile({ paper: "letter", orientation: "landscape", margin: 32 }, 2);
+  assert.deepEqual(pageNumbers(wide.path, (32 * 72) / 25.4), ["1 / 2", "2 / 2"]);
+  const box = pageBoxes(wide.path)[0];
+  const right = Math.max(...box.words.filter((w) => w.text === "2").map((w) => w.xMax));
+  assert.ok(box.width - right > (30 * 72) / 25.4, `the number ends ${box.width - right} pt from the edge`);
+});
+
+test("each chosen page prints once, in order, numbered as in the document", async () => {
+  for (const [pages, words, numbers] of [
+    ["3,3", [["PAGE-3"]], ["3 / 4"]],
+    ["1-3,2-4", [["PAGE-1"], ["PAGE-2"], ["PAGE-3"], ["PAGE-4"]], ["1 / 4", "2 / 4", "3 / 4", "4 / 4"]],
+    ["4, 1", [["PAGE-1"], ["PAGE-4"]], ["1 / 4", "4 / 4"]],
+    ["3-9", [["PAGE-3"], ["PAGE-4"]], ["3 / 4", "4 / 4"]],
+  ]) {
+    const { path, events } = await printToFile({ paper: "a4", margin: 16, pages });
+    assert.deepEqual(events, ['finished:{"ok":true}', "afterprint"], pages);
+    assert.deepEqual(pageWords(path), words, pages);
+    assert.deepEqual(pageNumbers(path, (16 * 72) / 25.4), numbers, pages);
+  }
+});
+
+test("pages wholly past the end print nothing and say why", async () => {
+  await loadPages(session, 3);
+  assert.deepEqual(await invoke(session, "print_document", { job: { printer: "Print to File", pages: "9" } }), { value: null });
+  assert.deepEqual(await waitForPrintEnd(session), ['finished:{"ok":false,"message":"This note has only 3 pages."}', "afterprint"]);
+  await sleep(300);
+  assert.equal(existsSync(join(outDir, `print-${++printed}.pdf`)), false);
+});
+
+test("the status bar shows why nothing printed", async () => {
+  const markdown = "# One page\n\nShort.\n";
+  await seedSession(session, {
+    version: 1,
+    theme: "light",
+    activeIndex: 0,
+    tabs: [{ id: "short", path: null, markdown, savedMarkdown: markdown, mode: "rich" }],
+  });
+  const ready = await waitFor(async () => {
+    try {
+      return await session.eval(`return document.querySelector(".ProseMirror") !== null;`);
+    } catch {
+      return false;
+    }
+  }, 30000, 200);
+  assert.ok(ready.value, "the document did not open");
+  assert.deepEqual(await invoke(session, "print_document", { job: { printer: "Print to File", pages: "4-5" } }), { value: null });
+  printed++;
+  const shown = await waitFor(() => session.eval(`return document.body.innerText.includes("This note has only 1 page.");`), 30000, 200);
+  assert.ok(shown.value, "the status bar did not show the message");
+});
+
+test("copies to a file come collated or page by page", async () => {
+  const collated = await printToFile({ paper: "a4", copies: 2 }, 2);
+  assert.deepEqual(pageWords(collated.path), [["PAGE-1"], ["PAGE-2"], ["PAGE-1"], ["PAGE-2"]]);
+  const grouped = await printToFile({ paper: "a4", copies: 2, collate: false }, 2);
+  assert.deepEqual(pageWords(grouped.path), [["PAGE-1"], ["PAGE-1"], ["PAGE-2"], ["PAGE-2"]]);
 });
 
 test("several pages per sheet are laid out in order on the chosen paper", async () => {

@@ -1,12 +1,12 @@
 // The print operation over a web view: GTK's print dialog, then WebKitGTK
 // renders the page and the pages go to the chosen printer.
 //
-// WebKitGTK 2.50 prints blank landscape pages straight to a CUPS queue and
-// crashes its web process when asked for several pages per sheet, while
-// rendering one page per sheet to a PDF works. So every print to a queue, and
-// every print with several pages per sheet, is rendered to a private PDF first;
-// the sheets are then laid out here and the result goes to the file the user
-// chose or to the queue as a print job.
+// WebKitGTK 2.50 prints blank landscape pages straight to a CUPS queue, crashes
+// its web process when asked for several pages per sheet and prints no page
+// numbers, while rendering the whole document one page per sheet to a PDF
+// works. So every print is rendered that way to a private PDF first; the
+// chosen pages are then numbered and laid out on sheets here, and the result
+// goes to the file the user chose or to the queue as a print job.
 #include <glib/gstdio.h>
 
 #include <algorithm>
@@ -35,7 +35,7 @@ struct PrintRun {
     GtkWindow* window = nullptr;
     PrintSettings settings;
     std::optional<std::string> title;
-    std::function<void(bool)> did_run;
+    std::function<void(PrintEnd)> did_run;
 
     GtkPrinter* printer = nullptr;         // what the user chose
     GtkPrintSettings* chosen = nullptr;    // the dialog's settings
@@ -73,10 +73,13 @@ struct PrintRun {
     }
 
     // Reports how the print ended, once, and lets the run go.
-    static void finish(PrintRun* run, bool success) {
+    static void finish(PrintRun* run, PrintEnd end) {
         auto did_run = std::move(run->did_run);
         delete run;
-        if (did_run) did_run(success);
+        if (did_run) did_run(end);
+    }
+    static void finish(PrintRun* run, bool printed) {
+        finish(run, PrintEnd{printed ? PrintEnd::Kind::Printed : PrintEnd::Kind::CancelledOrFailed});
     }
 };
 
@@ -109,7 +112,7 @@ void on_job_sent(GtkPrintJob*, gpointer data, const GError* error) {
     PrintRun::finish(static_cast<PrintRun*>(data), error == nullptr);
 }
 
-// Sends the rendered PDF to the chosen queue, with copies, collation and
+// Sends the redrawn sheets to the chosen queue, with copies, collation and
 // two-sided printing left to the printer and everything else already applied.
 void send_to_queue(PrintRun* run, const std::string& pdf) {
     GtkPrintSettings* job_settings = gtk_print_settings_copy(run->chosen);
@@ -132,15 +135,6 @@ void send_to_queue(PrintRun* run, const std::string& pdf) {
     g_object_unref(job);  // the job keeps itself until it is sent
 }
 
-bool copy_file(const std::string& from, const std::string& to) {
-    GFile* source = g_file_new_for_path(from.c_str());
-    GFile* target = g_file_new_for_path(to.c_str());
-    const bool copied = g_file_copy(source, target, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, nullptr);
-    g_object_unref(source);
-    g_object_unref(target);
-    return copied;
-}
-
 void on_render_failed(WebKitPrintOperation*, GError*, gpointer data) {
     static_cast<PrintRun*>(data)->render_failed = true;
 }
@@ -151,6 +145,26 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     PrintRun::finish(static_cast<PrintRun*>(data), false);
 }
 
+// What the dialog chose, for the redraw: the queue makes its own copies.
+SheetChoice sheet_choice(PrintRun* run) {
+    SheetChoice choice;
+    GtkPrintSettings* chosen = run->chosen;
+    if (gtk_print_settings_get_print_pages(chosen) == GTK_PRINT_PAGES_RANGES) {
+        int count = 0;
+        GtkPageRange* ranges = gtk_print_settings_get_page_ranges(chosen, &count);
+        for (int i = 0; i < count; ++i) choice.ranges.emplace_back(ranges[i].start, ranges[i].end);
+        g_free(ranges);
+    }
+    const GtkPageSet set = gtk_print_settings_get_page_set(chosen);
+    choice.sheet_set = set == GTK_PAGE_SET_EVEN ? SheetSet::Even : set == GTK_PAGE_SET_ODD ? SheetSet::Odd : SheetSet::All;
+    choice.reverse = gtk_print_settings_get_reverse(chosen);
+    if (run->to_file) {
+        choice.copies = gtk_print_settings_get_n_copies(chosen);
+        choice.collate = gtk_print_settings_get_collate(chosen);
+    }
+    return choice;
+}
+
 void on_rendered(WebKitPrintOperation*, gpointer data) {
     auto* run = static_cast<PrintRun*>(data);
     g_signal_handlers_disconnect_by_data(run->operation, run);
@@ -158,19 +172,17 @@ void on_rendered(WebKitPrintOperation*, gpointer data) {
     g_signal_handler_disconnect(run->view, run->crash_handler);
     run->crash_handler = 0;
     if (run->render_failed) return PrintRun::finish(run, false);
-    const std::string pages = run->temp_folder + "/pages.pdf";
-    std::string error;
-    if (run->to_file) {
-        // The user's file is written only from a whole render, so a web process
-        // that dies mid-print leaves no torn file behind.
-        if (run->across * run->down == 1 && run->format == "pdf") {
-            return PrintRun::finish(run, copy_file(pages, run->output_path));
-        }
-        return PrintRun::finish(run, lay_out_sheets(pages, run->across, run->down, run->output_path, run->format, error));
+    const PageMargins margins{gtk_page_setup_get_right_margin(run->setup, GTK_UNIT_POINTS),
+                              gtk_page_setup_get_bottom_margin(run->setup, GTK_UNIT_POINTS)};
+    // The user's file is written only from a whole render, so a web process
+    // that dies mid-print leaves no torn file behind.
+    const std::string sheets = run->to_file ? run->output_path : run->temp_folder + "/sheets.pdf";
+    const SheetsResult drawn = compose_sheets(run->temp_folder + "/pages.pdf", sheet_choice(run), run->across, run->down,
+                                              margins, sheets, run->to_file ? run->format : "pdf");
+    if (drawn.nothing_chosen && drawn.document_pages > 0) {
+        return PrintRun::finish(run, PrintEnd{PrintEnd::Kind::NoChosenPage, drawn.document_pages});
     }
-    if (run->across * run->down == 1) return send_to_queue(run, pages);
-    const std::string sheets = run->temp_folder + "/sheets.pdf";
-    if (!lay_out_sheets(pages, run->across, run->down, sheets, "pdf", error)) return PrintRun::finish(run, false);
+    if (!drawn.ok || run->to_file) return PrintRun::finish(run, drawn.ok);
     send_to_queue(run, sheets);
 }
 
@@ -211,11 +223,13 @@ void start_print(PrintRun* run) {
         g_object_unref(file_printer);
         gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri_of(run->temp_folder + "/pages.pdf").c_str());
         gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-        if (!run->to_file) {
-            // The queue makes the copies and prints both sides.
-            gtk_print_settings_set_n_copies(render, 1);
-            gtk_print_settings_set_duplex(render, GTK_PRINT_DUPLEX_SIMPLEX);
-        }
+        // The whole document once: the pages, their order and the copies are chosen in the redraw.
+        gtk_print_settings_set_print_pages(render, GTK_PRINT_PAGES_ALL);
+        gtk_print_settings_set_page_ranges(render, nullptr, 0);
+        gtk_print_settings_set_page_set(render, GTK_PAGE_SET_ALL);
+        gtk_print_settings_set_reverse(render, FALSE);
+        gtk_print_settings_set_n_copies(render, 1);
+        gtk_print_settings_set_duplex(render, GTK_PRINT_DUPLEX_SIMPLEX);
     }
 
     run->operation = webkit_print_operation_new(run->view);
@@ -228,6 +242,13 @@ void start_print(PrintRun* run) {
     webkit_print_operation_print(run->operation);
 }
 
+void keep_margins(GtkPageSetup* setup, GtkPageSetup* prepared) {
+    gtk_page_setup_set_top_margin(setup, gtk_page_setup_get_top_margin(prepared, GTK_UNIT_POINTS), GTK_UNIT_POINTS);
+    gtk_page_setup_set_bottom_margin(setup, gtk_page_setup_get_bottom_margin(prepared, GTK_UNIT_POINTS), GTK_UNIT_POINTS);
+    gtk_page_setup_set_left_margin(setup, gtk_page_setup_get_left_margin(prepared, GTK_UNIT_POINTS), GTK_UNIT_POINTS);
+    gtk_page_setup_set_right_margin(setup, gtk_page_setup_get_right_margin(prepared, GTK_UNIT_POINTS), GTK_UNIT_POINTS);
+}
+
 void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
     auto* run = static_cast<PrintRun*>(data);
     auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
@@ -237,6 +258,9 @@ void on_dialog_response(GtkDialog* dialog, int response, gpointer data) {
         }
         run->chosen = gtk_print_unix_dialog_get_settings(unix_dialog);
         run->setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(unix_dialog));
+        // A paper picked in the dialog comes with the paper list's margins; the
+        // margin chosen before the dialog is the one the page is laid out for.
+        keep_margins(run->setup, run->settings.native().setup);
     }
     g_signal_handlers_disconnect_by_data(dialog, run);
     run->dialog = nullptr;
@@ -297,16 +321,49 @@ gboolean confirm_as_prepared(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+void on_details_acquired(GtkPrinter*, gboolean, gpointer data) { *static_cast<bool*>(data) = true; }
+
+// Without a paper of the user's, the dialog starts on the printer's own paper
+// (a CUPS queue's PPD default) rather than the locale's.
+void start_on_printer_paper(PrintSettings::Native& prepared) {
+    if (prepared.paper_chosen) return;
+    const char* name = gtk_print_settings_get_printer(prepared.settings);
+    const std::string wanted = name ? name : "";
+    GtkPrinter* printer =
+        find_printer([&](GtkPrinter* p) { return wanted.empty() ? gtk_printer_is_default(p) : wanted == gtk_printer_get_name(p); });
+    if (!printer) return;
+    if (!gtk_printer_has_details(printer)) {
+        bool acquired = false;
+        const gulong handler = g_signal_connect(printer, "details-acquired", G_CALLBACK(on_details_acquired), &acquired);
+        gtk_printer_request_details(printer);
+        // Bounded well inside the page's wait for the dialog: a queue whose
+        // server stops answering keeps the locale's paper.
+        const gint64 deadline = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+        while (!acquired && g_get_monotonic_time() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+        }
+        g_signal_handler_disconnect(printer, handler);
+    }
+    if (GtkPageSetup* own = gtk_printer_get_default_page_size(printer)) {
+        GtkPaperSize* paper = gtk_page_setup_get_paper_size(own);
+        gtk_page_setup_set_paper_size(prepared.setup, paper);
+        gtk_print_settings_set_paper_size(prepared.settings, paper);
+        g_object_unref(own);
+    }
+    g_object_unref(printer);
+}
+
 }  // namespace
 
 void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, std::optional<std::string> job_title,
-                               std::function<void(bool success)> did_run) {
+                               std::function<void(PrintEnd)> did_run) {
     auto* run = new PrintRun{};
     run->view = WEBKIT_WEB_VIEW(g_object_ref(target.view));
     run->window = GTK_WINDOW(g_object_ref(target.window));
     run->settings = std::move(settings);
     run->title = std::move(job_title);
     run->did_run = std::move(did_run);
+    start_on_printer_paper(run->settings.native());
     if (!g_confirm_folder.empty()) {
         g_idle_add(confirm_as_prepared, run);
         return;

@@ -39,6 +39,7 @@ PrinterNames installed_printers() {
         if (!name) continue;
         out.names.emplace_back(name);
         if (gtk_printer_is_default(printer) && !out.default_name) out.default_name = name;
+        if (is_file_printer(printer) && !out.file_printer) out.file_printer = name;
     }
     g_list_free_full(printers, g_object_unref);
     return out;
@@ -71,11 +72,7 @@ PrintSettings::PrintSettings() : native_(std::make_unique<Native>()) {
 PrintSettings::PrintSettings(PrintSettings&&) noexcept = default;
 PrintSettings& PrintSettings::operator=(PrintSettings&&) noexcept = default;
 
-PrintSettings::~PrintSettings() {
-    if (!native_) return;
-    g_object_unref(native_->settings);
-    g_object_unref(native_->setup);
-}
+PrintSettings::~PrintSettings() = default;
 
 void PrintSettings::set_printer(std::string_view name) {
     gtk_print_settings_set_printer(native_->settings, std::string(name).c_str());
@@ -97,6 +94,7 @@ void PrintSettings::set_paper_size(double width_points, double height_points) {
     gtk_page_setup_set_paper_size(native_->setup, chosen);
     gtk_print_settings_set_paper_size(native_->settings, chosen);
     gtk_paper_size_free(chosen);
+    native_->paper_chosen = true;
 }
 
 void PrintSettings::set_orientation(bool landscape) {
@@ -137,6 +135,15 @@ void PrintSettings::set_duplex(DuplexMode mode) {
     gtk_print_settings_set_duplex(native_->settings, mode == DuplexMode::LongEdge    ? GTK_PRINT_DUPLEX_HORIZONTAL
                                                      : mode == DuplexMode::ShortEdge ? GTK_PRINT_DUPLEX_VERTICAL
                                                                                      : GTK_PRINT_DUPLEX_SIMPLEX);
+}
+
+void PrintSettings::set_grayscale(bool grayscale) {
+    if (!grayscale) return;
+    gtk_print_settings_set_use_color(native_->settings, FALSE);
+    // GTK passes "cups-" settings on as the job's options: the IPP attribute
+    // for driverless queues and the usual PPD choice for the rest.
+    gtk_print_settings_set(native_->settings, "cups-print-color-mode", "monochrome");
+    gtk_print_settings_set(native_->settings, "cups-ColorModel", "Gray");
 }
 
 }  // namespace penrill::shell

@@ -159,6 +159,10 @@ TEST(PrintRequest, ExactWordsSelectOrientationPaperAndSides) {
     EXPECT_EQ(request_for(R"({"sides":"long-edge"})").duplex, Duplex::LongEdge);
     EXPECT_EQ(request_for(R"({"sides":"short-edge"})").duplex, Duplex::ShortEdge);
     EXPECT_EQ(request_for(R"({"sides":"Long-edge"})").duplex, Duplex::OneSided);
+    EXPECT_TRUE(request_for(R"({"color":"grayscale"})").grayscale);
+    for (const char* other : {R"({"color":"Grayscale"})", R"({"color":"color"})", "{}"}) {
+        EXPECT_FALSE(request_for(other).grayscale) << other;
+    }
 }
 
 TEST(PrintRequest, PrinterNameIsTrimmedAndChecked) {
@@ -179,10 +183,20 @@ TEST(PrintRequest, PagesBecomeRanges) {
     EXPECT_EQ(request_for(R"({"pages":"2-5"})").page_ranges, (R{{2, 5}}));
     EXPECT_EQ(request_for(R"({"pages":"ALL"})").page_ranges, R{});
     EXPECT_EQ(request_for(R"({"pages":"   "})").page_ranges, R{});
-    // Several ranges pass through as they are: GTK prints them all.
-    EXPECT_EQ(request_for(R"({"pages":"1-3, 5"})").page_ranges, (R{{1, 3}, {5, 5}}));
-    EXPECT_EQ(request_for(R"({"pages":"3,3"})").page_ranges, (R{{3, 3}, {3, 3}}));
-    EXPECT_EQ(request_for(R"({"pages":"2147483647"})").page_ranges, (R{{2147483647, 2147483647}}));
+    // GTK prints several ranges, each page once and in order.
+    const std::vector<std::pair<const char*, R>> lists = {
+        {"1-3, 5", {{1, 3}, {5, 5}}},
+        {"3,3", {{3, 3}}},
+        {"1-3,2-4", {{1, 4}}},
+        {"5,1", {{1, 1}, {5, 5}}},
+        {"4-6,1-2,3", {{1, 6}}},
+        {"2-9,4-5", {{2, 9}}},
+        {"7,1-2,4", {{1, 2}, {4, 4}, {7, 7}}},
+        {"2147483646,2147483647,1", {{1, 1}, {2147483646, 2147483647}}},
+    };
+    for (const auto& [pages, ranges] : lists) {
+        EXPECT_EQ(request_for(Json{{"pages", pages}}.dump().c_str()).page_ranges, ranges) << pages;
+    }
 }
 
 TEST(PrintRequest, PageRefusals) {
@@ -196,8 +210,10 @@ TEST(PrintRequest, PageRefusals) {
     while (valid.size() < 199) valid += ",1";
     EXPECT_EQ(valid.size(), 199u);
     EXPECT_EQ(refusal_for(Json{{"pages", valid + ",1"}}.dump().c_str()), "That page range is too long.");
-    EXPECT_EQ(request_for(Json{{"pages", valid + "1"}}.dump().c_str()).page_ranges.size(), 100u);
-    EXPECT_EQ(request_for(Json{{"pages", "  " + valid + "1  "}}.dump().c_str()).page_ranges.size(), 100u);
+    // A hundred parts: "1" ninety-nine times, then "11".
+    const std::vector<PageRange> read = {{1, 1}, {11, 11}};
+    EXPECT_EQ(request_for(Json{{"pages", valid + "1"}}.dump().c_str()).page_ranges, read);
+    EXPECT_EQ(request_for(Json{{"pages", "  " + valid + "1  "}}.dump().c_str()).page_ranges, read);
 }
 
 TEST(PrintRequest, PagesPerSideGiveAcrossByDown) {

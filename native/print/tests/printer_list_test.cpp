@@ -10,13 +10,14 @@ struct ListCase {
     std::vector<std::string> names;
     std::optional<std::string> default_name;
     std::string json;
+    std::optional<std::string> file_printer = std::nullopt;
 };
 
 class PrinterListTest : public testing::TestWithParam<ListCase> {};
 
 TEST_P(PrinterListTest, OrdersFiltersAndWritesCompactJson) {
     const ListCase& c = GetParam();
-    EXPECT_EQ(list_printers_json(c.names, c.default_name), c.json);
+    EXPECT_EQ(list_printers_json(c.names, c.default_name, c.file_printer), c.json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,6 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a\"b\\c\b\t\n\f\r\x01\x1f/é"},
                  std::nullopt,
                  "[{\"name\":\"a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001\\u001f/é\",\"default\":false}]"},
+        // Without a default, paper comes before the file printer whatever the names.
+        ListCase{"file_printer_after_real_printers",
+                 {"zeta", "Print to File", "alpha"},
+                 std::nullopt,
+                 R"([{"name":"alpha","default":false},{"name":"zeta","default":false},{"name":"Print to File","default":false}])",
+                 "Print to File"},
+        ListCase{"file_printer_first_when_it_is_the_default",
+                 {"zeta", "Print to File"},
+                 "Print to File",
+                 R"([{"name":"Print to File","default":true},{"name":"zeta","default":false}])",
+                 "Print to File"},
         // Unicode lower-casing: "É" sorts with "é", after the ASCII letters.
         ListCase{"unicode_lower_case_as_utf8_bytes",
                  {"Émile", "zeta", "éa"},

@@ -8,6 +8,9 @@ import { waitFor, sleep } from "./desktop.mjs";
 
 const backend = resolve(import.meta.dirname, "../cups/penrill-test-backend");
 
+/** A driver file for a PDF printer whose own paper is US Letter, with a colour choice. */
+export const letterPpd = resolve(import.meta.dirname, "../cups/penrill-letter.ppd");
+
 /** True when this machine can run the server (cupsd and lpadmin installed). */
 export function cupsAvailable() {
   return existsSync("/usr/sbin/cupsd") && existsSync("/usr/sbin/lpadmin");
@@ -80,9 +83,12 @@ SystemGroup root
   return {
     socket,
     jobs,
-    /** Adds a queue whose jobs land in `jobs`; `makeDefault` makes it the server's default. */
-    addQueue(name, { makeDefault = false } = {}) {
-      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`], { env, stdio: "ignore" });
+    /**
+     * Adds a queue whose jobs land in `jobs`; `makeDefault` makes it the
+     * server's default, `ppd` gives it a driver file (a raw queue otherwise).
+     */
+    addQueue(name, { makeDefault = false, ppd = null } = {}) {
+      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`, ...(ppd ? ["-P", ppd] : [])], { env, stdio: "ignore" });
       if (makeDefault) execFileSync("lpadmin", ["-d", name], { env, stdio: "ignore" });
     },
     errorLog: () => join(dir, "log/error_log"),

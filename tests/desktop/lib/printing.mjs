@@ -73,14 +73,17 @@ export function pdfPageSize(path) {
   return match ? [Math.round(Number(match[1])), Math.round(Number(match[2]))] : null;
 }
 
-/** The words "PAGE-<n>" on each page of the PDF, page by page. */
+/**
+ * The words "PAGE-<n>" on each page of the PDF, page by page, in the order
+ * they sit on the sheet: row by row from the top, left to right in a row.
+ */
 export function pageWords(path) {
-  const pages = [];
-  for (let n = 1; n <= pdfPageCount(path); n++) {
-    const text = execFileSync("pdftotext", ["-f", String(n), "-l", String(n), path, "-"], { encoding: "utf8" });
-    pages.push(text.match(/PAGE-\d+/g) ?? []);
-  }
-  return pages;
+  return pageBoxes(path).map(({ words }) =>
+    words
+      .filter((w) => /^PAGE-\d+$/.test(w.text))
+      .sort((a, b) => Math.round(a.yMin / 10) - Math.round(b.yMin / 10) || a.xMin - b.xMin)
+      .map((w) => w.text),
+  );
 }
 
 /** Width in points of the word `word` on the first page where it appears. */
@@ -88,4 +91,30 @@ export function wordWidth(path, word) {
   const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
   const match = new RegExp(`xMin="([\\d.]+)" yMin="[\\d.]+" xMax="([\\d.]+)" yMax="[\\d.]+">${word}<`).exec(html);
   return match ? Number(match[2]) - Number(match[1]) : null;
+}
+
+/** Each page of the PDF with its size in points and its words with their boxes. */
+export function pageBoxes(path) {
+  const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
+  return html.split("<page ").slice(1).map((chunk) => {
+    const [, width, height] = /width="([\d.]+)" height="([\d.]+)"/.exec(chunk);
+    const words = [...chunk.matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)].map(
+      ([, xMin, yMin, xMax, yMax, text]) => ({ text, xMin: +xMin, yMin: +yMin, xMax: +xMax, yMax: +yMax }),
+    );
+    return { width: Number(width), height: Number(height), words };
+  });
+}
+
+/**
+ * The page number printed on each page ("n / N") when it is the page's last
+ * line, bottom right inside a margin of `marginPt` points; null for a page
+ * without one.
+ */
+export function pageNumbers(path, marginPt) {
+  return pageBoxes(path).map(({ width, height, words }) => {
+    const stamp = words.filter((w) => w.yMin > height - marginPt);
+    if (stamp.length === 0) return null;
+    const inside = stamp.every((w) => w.xMin > width / 2 && w.xMax <= width - marginPt + 1 && w.yMax <= height);
+    return inside ? stamp.map((w) => w.text).join(" ") : `outside the bottom-right margin: ${JSON.stringify(stamp)}`;
+  });
 }
