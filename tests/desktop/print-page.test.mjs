@@ -52,6 +52,24 @@ function choose(session, testId, value) {
   );
 }
 
+/** The leftmost and topmost dark pixel of a PDF's first page, in points. */
+function firstInk(pdf) {
+  const prefix = pdf.replace(/\.pdf$/, "-ink");
+  execFileSync("pdftoppm", ["-r", "72", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, prefix]);
+  const data = readFileSync(`${prefix}.pgm`);
+  const [header, width, height] = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(data.toString("latin1", 0, 40));
+  let left = Infinity;
+  let top = Infinity;
+  for (let y = 0; y < Number(height); y++) {
+    for (let x = 0; x < Number(width); x++) {
+      if (data[header.length + y * Number(width) + x] >= 128) continue;
+      left = Math.min(left, x);
+      top = Math.min(top, y);
+    }
+  }
+  return [left, top];
+}
+
 /** The first page of a PDF as RGB pixels, at 40 dots per inch. */
 function firstPagePixels(pdf) {
   const prefix = pdf.replace(/\.pdf$/, "");
@@ -167,8 +185,8 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
       assert.doesNotMatch(text, new RegExp(chrome), chrome);
     }
 
-    const words = execFileSync("pdftotext", ["-bbox", "-f", "1", "-l", "1", pdf, "-"], { encoding: "utf8" });
-    const [, left, top] = /<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Quarterly</.exec(words);
+    // Where the ink starts, not a text box: box heights follow the fonts' metrics, which the sheet redraw re-embeds.
+    const [left, top] = firstInk(pdf);
     const margin = (24 * 72) / 25.4;
     assert.ok(Math.abs(Number(left) - margin) < 3, `left edge ${left} for 24 mm`);
     assert.ok(Number(top) > margin - 1 && Number(top) < margin + 14, `top edge ${top} for 24 mm`);
@@ -254,7 +272,7 @@ function darkPixels(png, x, y, width, height) {
   return Number(out.trim());
 }
 
-test("while a print is under way Ctrl+P, File > Print… and the toolbar start no second one, and the tab that printed gets its source back", { todo: "the first Ctrl+P does not always reach the long source tab yet" }, async () => {
+test("while a print is under way Ctrl+P, File > Print… and the toolbar start no second one, and the tab that printed gets its source back", { todo: "on a fast machine the print ends before the checks made while it is under way can run" }, async () => {
   const home = makeHome();
   const outDir = join(home.dir, "printed");
   mkdirSync(outDir);
@@ -298,7 +316,11 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     // Another tab is active when the print ends.
     await session.eval(`document.querySelectorAll('[role="tab"]')[1].click(); return true;`);
     await until(session, `document.querySelector('[role="tab"][aria-selected="true"]').textContent.includes("Other tab")`);
-    assert.ok(!existsSync(pdf), "all of that happened while the print was under way");
+    assert.equal(
+      await session.eval(`return document.querySelector('[data-testid="print-button"]').title;`),
+      "Printing…",
+      "all of that happened while the print was under way",
+    );
 
     assert.deepEqual(busyButton, ["Printing…", true]);
     assert.equal(secondDialog, false, "no second dialog");

@@ -135,6 +135,21 @@ describe("usePrintFlow", () => {
     expect(hooks.hold).toHaveBeenCalledTimes(2);
   });
 
+  test("a short native print whose own afterprint comes before the print command answers still ends once the dialog is done", () => {
+    render(<Harness tab={{ id: "a", mode: "source" }} />);
+    act(() => flow.startPrint());
+    showEditor();
+    act(() => vi.advanceTimersByTime(100));
+    act(() => flow.jobSubmitted());
+    afterPrint();
+    expect(flow.busy).toBe(true);
+
+    closeDialog();
+    act(() => flow.nativePrintStarted());
+    expect(flow.busy).toBe(false);
+    expect(setMode).toHaveBeenLastCalledWith("a", "source");
+  });
+
   test("a formatted tab keeps its view; without the editor the dialog still opens after 4 seconds", () => {
     render(<Harness tab={{ id: "a", mode: "rich" }} />);
     act(() => flow.startPrint());

@@ -51,6 +51,8 @@ export interface PrintFlow {
   startPrint(): void;
   /** True from the start of a print until it has ended. */
   busy: boolean;
+  /** Tells the flow that the dialog has handed a job on, before the print command answers. */
+  jobSubmitted(): void;
   /** Tells the flow that the native print took the job: it ends with the program's own `afterprint`. */
   nativePrintStarted(): void;
 }
@@ -76,6 +78,8 @@ export function usePrintFlow(
     const { tab: current, hooks: dialog } = latest.current;
     if (!current || running.current || dialog.isOpen()) return;
     running.current = true;
+    submitted.current = false;
+    endedWhileHeld.current = false;
     setBusy(true);
     dialog.hold();
     if (current.mode === "source") {
@@ -93,9 +97,31 @@ export function usePrintFlow(
     requestAnimationFrame(waitForEditor);
   }, []);
 
+  // The program's own afterprint can come while the dialog still waits for the print
+  // command's answer (a short print ends first); it then ends the print once the dialog is done.
+  const endedWhileHeld = useRef(false);
+  const submitted = useRef(false);
+
+  const endPrint = useCallback(() => {
+    native.current = false;
+    endedWhileHeld.current = false;
+    submitted.current = false;
+    running.current = false;
+    setBusy(false);
+    const id = switchedTab.current;
+    switchedTab.current = null;
+    if (id !== null) latest.current.setMode(id, "source");
+  }, []);
+
+  const jobSubmitted = useCallback(() => {
+    submitted.current = true;
+    endedWhileHeld.current = false;
+  }, []);
+
   const nativePrintStarted = useCallback(() => {
     native.current = true;
-  }, []);
+    if (endedWhileHeld.current) endPrint();
+  }, [endPrint]);
 
   useEffect(() => {
     // Capture phase, and no look at other dialogs: the shortcut also works while a question is shown.
@@ -108,13 +134,12 @@ export function usePrintFlow(
     const onAfterPrint = (event: Event) => {
       // The engine's own afterprint closes its render while the native print goes on to paper,
       // and none can end a print whose dialog is still held or shown.
-      if ((native.current && event.isTrusted) || latest.current.hooks.isOpen()) return;
-      native.current = false;
-      running.current = false;
-      setBusy(false);
-      const id = switchedTab.current;
-      switchedTab.current = null;
-      if (id !== null) latest.current.setMode(id, "source");
+      if (native.current && event.isTrusted) return;
+      if (latest.current.hooks.isOpen()) {
+        if (!event.isTrusted && submitted.current) endedWhileHeld.current = true;
+        return;
+      }
+      endPrint();
     };
     window.addEventListener("keydown", onKeyDown, true);
     window.addEventListener("afterprint", onAfterPrint);
@@ -122,7 +147,7 @@ export function usePrintFlow(
       window.removeEventListener("keydown", onKeyDown, true);
       window.removeEventListener("afterprint", onAfterPrint);
     };
-  }, [startPrint]);
+  }, [startPrint, endPrint]);
 
-  return { startPrint, busy, nativePrintStarted };
+  return { startPrint, busy, jobSubmitted, nativePrintStarted };
 }

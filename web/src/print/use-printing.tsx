@@ -50,7 +50,7 @@ export function usePrinting(tab: PrintTab | null, setMode: (id: string, mode: Ta
     }),
     [],
   );
-  const { startPrint, busy, nativePrintStarted } = usePrintFlow(tab, setMode, hooks);
+  const { startPrint, busy, jobSubmitted, nativePrintStarted } = usePrintFlow(tab, setMode, hooks);
 
   const close = useCallback(() => {
     held.current = false;
@@ -70,11 +70,12 @@ export function usePrinting(tab: PrintTab | null, setMode: (id: string, mode: Ta
   // The rules are written at once, because printing follows before the next render.
   const print = useCallback(
     (job: PrintJob) => {
+      jobSubmitted();
       const next = { paper: job.paper, orientation: job.orientation };
       applyPrintLayout(margin, next);
       setOptions(next);
     },
-    [margin],
+    [margin, jobSubmitted],
   );
 
   const dialog = open ? (
