@@ -10,6 +10,7 @@ import {
   snapshotSession,
   storeSession,
   newerSession,
+  reduceSession,
   type SessionStorage,
 } from "./session";
 import { createTab, initialEditorState, type EditorState } from "./store";
@@ -208,6 +209,18 @@ describe("loading and storing", () => {
     expect(kept).toMatchObject({ activeIndex: 1, savedAt: 5 });
     expect(storeSession(record, memoryStorage())).toBe("whole");
     expect(storeSession(record, null)).toBe("refused");
+  });
+
+  test("the shell's record leaves out only clean texts on disk over its limit", () => {
+    const tabs = [
+      { id: "s", path: "/d/small.md", markdown: "x".repeat(10), savedMarkdown: "x".repeat(10), mode: "rich" as const },
+      { id: "l", path: "/d/large.md", markdown: "y".repeat(11), savedMarkdown: "y".repeat(11), mode: "rich" as const },
+      { id: "e", path: "/d/edited.md", markdown: "z".repeat(20), savedMarkdown: "old", mode: "rich" as const },
+      { id: "u", path: null, markdown: "w".repeat(20), savedMarkdown: "w".repeat(20), mode: "source" as const },
+    ];
+    const record = { version: 1 as const, theme: "light" as const, activeIndex: 0, tabs };
+    expect(reduceSession(record, 10).tabs.map((tab) => tab.markdown.length)).toEqual([10, 0, 20, 20]);
+    expect(reduceSession(record).tabs.map((tab) => tab.markdown.length)).toEqual([0, 0, 20, 20]);
   });
 
   test("the newer record wins; one without a time counts as oldest", () => {

@@ -124,13 +124,24 @@ function textIsOnDisk(tab: StoredTab): boolean {
   return tab.path !== null && tab.path.startsWith("/") && tab.markdown === tab.savedMarkdown;
 }
 
-/** The session with the text of clean files on disk left out; restore reads those files again. */
-function reduceSession(session: StoredSession): StoredSession {
+/**
+ * The session with the text of clean files on disk longer than `limit` characters
+ * left out (all of them by default); restore reads those files again.
+ */
+export function reduceSession(session: StoredSession, limit = 0): StoredSession {
   return {
     ...session,
-    tabs: session.tabs.map((tab) => (textIsOnDisk(tab) ? { ...tab, markdown: "", savedMarkdown: "" } : tab)),
+    tabs: session.tabs.map((tab) =>
+      textIsOnDisk(tab) && tab.markdown.length > limit ? { ...tab, markdown: "", savedMarkdown: "" } : tab,
+    ),
   };
 }
+
+/**
+ * The longest clean text the shell's record keeps. Longer ones are left to the page's
+ * record: writing megabytes after every keystroke would delay the record past a crash.
+ */
+export const shellRecordCleanTextLimit = 256 * 1024;
 
 /**
  * Writes the session as compact JSON; when the storage refuses it (it is full),

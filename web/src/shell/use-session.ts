@@ -1,8 +1,9 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
  * the page's record and the shell's file; writes after each change (the file
- * 100 ms after, the page 200 ms after); the writes when the page goes away; and
- * the status-bar warning when unsaved text cannot be kept for a restart.
+ * 100 ms after, without the text of large clean files on disk; the page 200 ms
+ * after); the writes when the page goes away; and the status-bar warning when
+ * unsaved text cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { errorText, isMissingFileError, readTextFile } from "../documents/document-io";
@@ -14,6 +15,8 @@ import {
   loadSession,
   loadSessionFile,
   newerSession,
+  reduceSession,
+  shellRecordCleanTextLimit,
   snapshotSession,
   storeSession,
   storeSessionFile,
@@ -123,10 +126,10 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
 
   const writeFile = useCallback(() => {
     if (!hydratedRef.current || !isDesktopShell()) return;
-    // The whole text, clean files included: a file that cannot be read at the next
-    // start comes back with the text it last had, never empty.
+    // Clean files keep their text (the page's record keeps the large ones): a file that
+    // cannot be read at the next start comes back with the text it last had, never empty.
     const queue = fileWrite.current;
-    queue.next = snapshot();
+    queue.next = reduceSession(snapshot(), shellRecordCleanTextLimit);
     if (queue.busy) return;
     const drain = async () => {
       queue.busy = true;
