@@ -3,7 +3,7 @@
 // change only the line typed in, and render the same apart from the typed character.
 // Sets: the project corpus (web/tests/corpus), every README and change log of the
 // front end's packages under web/node_modules (gathered at run time), and the
-// project's examples by section and those of the CommonMark specification. Prints
+// project's examples by section and CommonMark's reference examples. Prints
 // figures, then the CommonMark examples that render otherwise.
 // Run after `npm run build` in web/: node bench/editor/roundtrip.mjs [--list]
 import { startServer } from "../../web/tests/browser/harness.mjs";

@@ -66,7 +66,7 @@ export async function loadPackageCorpus() {
   return files;
 }
 
-/** The examples of the CommonMark specification, tabs as tabs (the specification shows them as arrows). */
+/** CommonMark's reference examples, tabs as tabs (the examples show them as arrows). */
 export async function loadCommonMarkExamples() {
   const { tests } = await import("commonmark-spec");
   return tests.map((example) => ({ name: `${example.section} #${example.number}`, markdown: example.markdown.replace(/\u2192/g, "\t") }));
