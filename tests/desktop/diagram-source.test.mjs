@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { editorWindow, makeHome, seedSession, sleep, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
+import { editorWindow, makeHome, openFileTab, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
 // Empty, so it shows at once without loading the diagram library.
 const original = "# Flow\n\n```mermaid\n```\n\nAfter.\n";
@@ -37,19 +37,8 @@ test("a key that saves, closes or switches view right after typing in a diagram 
   writeFileSync(path, original);
   const session = await startSession(home);
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "flow", path, markdown: "", savedMarkdown: "", mode: "rich" }],
-    });
-    const drawn = await waitFor(async () => {
-      try {
-        return await session.eval(`return document.querySelector(".mermaid-figure")?.innerHTML ?? "";`);
-      } catch {
-        return false;
-      }
-    }, 40000, 200);
+    await openFileTab(session, path, { id: "flow" });
+    const drawn = await waitForAnswer(session, `return document.querySelector(".mermaid-figure")?.innerHTML ?? "";`, 40000, 200);
     assert.ok(drawn.value, "the diagram is shown");
     const win = await editorWindow();
     xdotool(["windowfocus", "--sync", win]);

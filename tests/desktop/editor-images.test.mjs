@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor } from "./lib/desktop.mjs";
+import { makeHome, seedSession, startSession, waitForAnswer } from "./lib/desktop.mjs";
 
 // A 2 by 2 red PNG.
 const redDot = Buffer.from(
@@ -30,14 +30,8 @@ test("a relative image beside a saved file shows in the desktop window", async (
       tabs: [{ id: "pictures", path, markdown: "", savedMarkdown: "", mode: "rich" }],
     };
     await seedSession(session, record);
-    const shown = await waitFor(async () => {
-      try {
-        return await session.eval(`const img = document.querySelector(".ProseMirror .milkdown-image-block img");
-          return img && img.complete && img.naturalWidth > 0 ? { src: img.getAttribute("src"), width: img.naturalWidth } : null;`);
-      } catch {
-        return null;
-      }
-    }, 15000, 100);
+    const shown = await waitForAnswer(session, `const img = document.querySelector(".ProseMirror .milkdown-image-block img");
+          return img && img.complete && img.naturalWidth > 0 ? { src: img.getAttribute("src"), width: img.naturalWidth } : null;`, 15000);
     assert.ok(shown.value, "the image displays");
     assert.equal(shown.value.src, `data:image/png;base64,${redDot.toString("base64")}`);
     assert.equal(shown.value.width, 2);

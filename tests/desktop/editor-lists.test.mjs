@@ -4,9 +4,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { editorWindow, makeHome, seedSession, sleep, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
+import { editorWindow, makeHome, openFileTab, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
-const labels = `return [...document.querySelectorAll(".ProseMirror .milkdown-list-item-block .label")].map((label) => label.textContent);`;
+const labelList = `[...document.querySelectorAll(".ProseMirror .milkdown-list-item-block .label")].map((label) => label.textContent)`;
+const labels = `return ${labelList};`;
 
 /**
  * Selects from the start (or end) of the item text `from` to the start (or end) of the item
@@ -32,19 +33,8 @@ test("a numbered list keeps counting from 1 through removal, undo, copy and past
   writeFileSync(path, "1. one\n2. two\n3. three\n4. four\n5. five\n");
   const session = await startSession(home);
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "steps", path, markdown: "", savedMarkdown: "", mode: "rich" }],
-    });
-    const shown = await waitFor(async () => {
-      try {
-        return (await session.eval(labels)).length === 5;
-      } catch {
-        return false;
-      }
-    }, 30000, 100);
+    await openFileTab(session, path, { id: "steps" });
+    const shown = await waitForAnswer(session, `return ${labelList}.length === 5;`, 30000);
     assert.ok(shown.value, "the list shows in the formatted view");
 
     const win = await editorWindow();

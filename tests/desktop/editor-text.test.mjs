@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { editorWindow, makeHome, seedSession, sleep, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
+import { editorWindow, makeHome, openFileTab, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
 const original = [
   "---",
@@ -34,21 +34,8 @@ test("a CR LF file with front matter, edited in the formatted view and saved, ke
   writeFileSync(path, original);
   const session = await startSession(home);
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "notes", path, markdown: "", savedMarkdown: "", mode: "rich" }],
-    });
-    const shown = await waitFor(async () => {
-      try {
-        return await session.eval(
-          `return [...document.querySelectorAll(".ProseMirror p")].some((p) => p.textContent === "The survey starts at dawn.");`,
-        );
-      } catch {
-        return false;
-      }
-    }, 15000, 100);
+    await openFileTab(session, path, { id: "notes" });
+    const shown = await waitForAnswer(session, `return [...document.querySelectorAll(".ProseMirror p")].some((p) => p.textContent === "The survey starts at dawn.");`, 15000);
     assert.ok(shown.value, "the document shows in the formatted view");
     await sleep(500);
     assert.equal(await session.eval(`return document.querySelector('[role="tab"] .tab-dirty');`), null, "opening leaves the tab clean");

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { editorWindow, makeHome, seedSession, sleep, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
+import { editorWindow, makeHome, openFileTab, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
 const statusText = (session) => session.eval(`return document.querySelector("[data-testid=statusbar]")?.textContent ?? "";`);
 
@@ -17,19 +17,8 @@ test("a clean file missing at start keeps its text, and a save over it once it i
   writeFileSync(path, text);
   const first = await startSession(home);
   try {
-    await seedSession(first, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "notes", path, markdown: "", savedMarkdown: "", mode: "source" }],
-    });
-    const read = await waitFor(async () => {
-      try {
-        return (await first.eval(`return document.querySelector("[data-testid=source-editor]")?.value.length ?? 0;`)) === text.length;
-      } catch {
-        return false;
-      }
-    }, 40000, 200);
+    await openFileTab(first, path, { id: "notes", mode: "source" });
+    const read = await waitForAnswer(first, `return document.querySelector("[data-testid=source-editor]")?.value.length === ${text.length};`, 40000, 200);
     assert.ok(read.value, "the file is shown");
     await sleep(1500);
   } finally {

@@ -6,16 +6,10 @@ import { createServer } from "node:http";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, sleep, editorWindow, xdotool } from "./lib/desktop.mjs";
+import { editorWindow, makeHome, openFileTab, seedSession, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
 const loaded = (session) =>
-  waitFor(async () => {
-    try {
-      return await session.eval(`return document.readyState === "complete" && !!document.querySelector(".ProseMirror");`);
-    } catch {
-      return false;
-    }
-  }, 15000, 100);
+  waitForAnswer(session, `return document.readyState === "complete" && !!document.querySelector(".ProseMirror");`, 15000);
 
 test("the content policy stops inline code, eval and foreign connections", async () => {
   const home = makeHome();
@@ -188,12 +182,7 @@ test("a picture that is a pipe leaves the window responsive", async () => {
   writeFileSync(path, "![a](pic.png)\n");
   const session = await startSession(home);
   try {
-    await seedSession(session, {
-      version: 1,
-      theme: "light",
-      activeIndex: 0,
-      tabs: [{ id: "pipe", path, markdown: "", savedMarkdown: "", mode: "rich" }],
-    });
+    await openFileTab(session, path, { id: "pipe" });
     assert.ok((await loaded(session)).value);
     const image = await waitFor(() => session.eval(`const img = document.querySelector(".ProseMirror .milkdown-image-block img");
       return img && img.complete ? { src: img.getAttribute("src"), width: img.naturalWidth } : null;`), 10000, 100);

@@ -53,6 +53,16 @@ async function chooseFolder(session, folder) {
   await chooseFolderInOpenChooser(folder);
 }
 
+/** Opens the file pane of a fresh window and chooses `folder` in it, until `file` is listed. */
+async function openFolderInPane(session, folder, file) {
+  await focusEditor();
+  await waitForPage(session, `return !!document.querySelector("[data-testid=files-button]");`, "toolbar shown", 20000);
+  await session.click("[data-testid=files-button]");
+  await waitForPage(session, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
+  await chooseFolder(session, folder);
+  await waitForPage(session, `return !!document.querySelector('${row(file)}');`, `${file} listed`);
+}
+
 /** Types `folder` into the native folder chooser once it shows, and accepts it. */
 async function chooseFolderInOpenChooser(folder) {
   const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Open folder$"]).split("\n")[0], 5000, 100);
@@ -74,11 +84,7 @@ test("open a folder, open, create and delete its files; the pane comes back afte
   const folder = makeFolder(home);
   const first = await startSession(home);
   try {
-    await focusEditor();
-    await first.click("[data-testid=files-button]");
-    await waitForPage(first, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
-    await chooseFolder(first, folder);
-    await waitForPage(first, `return !!document.querySelector('${row("top.md")}');`, "tree listed");
+    await openFolderInPane(first, folder, "top.md");
     assert.equal(await first.eval(`return document.querySelector(".file-pane-header h2").textContent;`), "Project");
     assert.deepEqual(await rowPaths(first), ["notes", "notes/deep", "notes/plan.md", "other", "other/o.md", "top.md"]);
 
@@ -180,12 +186,7 @@ test("a folder opened through a link gives a file one tab under one path, whiche
   symlinkSync(target, link);
   const session = await startSession(home);
   try {
-    await focusEditor();
-    await waitForPage(session, `return !!document.querySelector("[data-testid=files-button]");`, "toolbar shown", 20000);
-    await session.click("[data-testid=files-button]");
-    await waitForPage(session, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
-    await chooseFolder(session, link);
-    await waitForPage(session, `return !!document.querySelector('${row("old.md")}');`, "tree listed");
+    await openFolderInPane(session, link, "old.md");
 
     await session.click("[data-testid=new-file]");
     await waitForPage(session, `return document.activeElement?.dataset.testid === "new-file-name";`, "name field focused");
@@ -231,12 +232,7 @@ test("a delete question keeps the keyboard and ends when another folder is chose
   }
   const session = await startSession(home);
   try {
-    await focusEditor();
-    await waitForPage(session, `return !!document.querySelector("[data-testid=files-button]");`, "toolbar shown", 20000);
-    await session.click("[data-testid=files-button]");
-    await waitForPage(session, `return !!document.querySelector("[data-testid=open-folder]");`, "pane invites to open a folder");
-    await chooseFolder(session, first);
-    await waitForPage(session, `return !!document.querySelector('${row("README.md")}');`, "first folder listed");
+    await openFolderInPane(session, first, "README.md");
     await press(session, `${row("README.md")} [data-testid=delete-file]`);
     await waitForPage(session, `return document.querySelector("[role=dialog]")?.textContent.includes("Delete README.md?");`, "delete question");
 

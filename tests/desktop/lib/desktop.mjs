@@ -212,3 +212,24 @@ export async function seedSession(session, record) {
     [record],
   );
 }
+
+/** Reloads the page into a session of one tab showing the file at `path`, read from disk. */
+export function openFileTab(session, path, { id = "doc", mode = "rich" } = {}) {
+  return seedSession(session, {
+    version: 1,
+    theme: "light",
+    activeIndex: 0,
+    tabs: [{ id, path, markdown: "", savedMarkdown: "", mode }],
+  });
+}
+
+/** Waits for a page script to answer something truthy; while the page reloads, its errors count as not yet. */
+export function waitForAnswer(session, script, timeoutMs, stepMs = 100) {
+  return waitFor(async () => {
+    try {
+      return await session.eval(script);
+    } catch {
+      return null;
+    }
+  }, timeoutMs, stepMs);
+}
