@@ -275,14 +275,14 @@ function darkPixels(png, x, y, width, height) {
 
 test("while a print is under way Ctrl+P, File > Print… and the toolbar start no second one, and the tab that printed gets its source back", { skip: cupsAvailable() ? false : "cupsd is not installed" }, async () => {
   const home = makeHome();
-  const cups = await startCups();
-  cups.addQueue("Held");
-  // The queue takes the job only when the test lets it through: until then the print is being spooled.
-  const hold = await cups.jobHold();
   const text = "# Held print\n\nA short document.";
   const other = "# Other tab\n\nShort.";
-  let session;
+  let cups, hold, session;
   try {
+    cups = await startCups();
+    cups.addQueue("Held");
+    // The queue takes the job only when the test lets it through: until then the print is being spooled.
+    hold = await cups.jobHold();
     let win;
     ({ session, win } = await seededSession(
       home,
@@ -348,10 +348,10 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     await sleep(500);
     assert.deepEqual(readdirSync(cups.jobs).filter((name) => name.endsWith(".pdf")), ["job-1.pdf"], "one print");
   } finally {
-    hold.release();
+    hold?.release();
     await session?.close();
-    await hold.close();
-    await cups.stop();
+    await hold?.close();
+    await cups?.stop();
     home.remove();
   }
 });

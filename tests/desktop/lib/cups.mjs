@@ -89,8 +89,8 @@ SystemGroup root
      * server's default, `ppd` gives it a driver file (a raw queue otherwise).
      */
     addQueue(name, { makeDefault = false, ppd = null } = {}) {
-      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`, ...(ppd ? ["-P", ppd] : [])], { env, stdio: "ignore" });
-      if (makeDefault) execFileSync("lpadmin", ["-d", name], { env, stdio: "ignore" });
+      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`, ...(ppd ? ["-P", ppd] : [])], { env, stdio: ["ignore", "ignore", "pipe"] });
+      if (makeDefault) execFileSync("lpadmin", ["-d", name], { env, stdio: ["ignore", "ignore", "pipe"] });
     },
     errorLog: () => join(dir, "log/error_log"),
     /**
