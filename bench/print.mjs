@@ -3,7 +3,7 @@
 // whole, median of N prints (the test host confirms GTK's dialog at once, so
 // the time is the page's render, the native redraw of the sheets with their
 // page numbers, and the file). Then the program's own memory (resident, of the
-// test host process) before and after a hundred more prints of one page.
+// test host process) after each hundred of three hundred more prints of one page.
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/print.mjs [N]
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -88,10 +88,15 @@ try {
   for (let n = 0; n < 10; n++) await printOnce(session, ++printed, {});
   await sleep(1000);
   const before = hostKiB(session);
-  for (let n = 0; n < memoryPrints; n++) await printOnce(session, ++printed, {});
-  await sleep(1000);
-  const after = hostKiB(session);
-  console.log(`Memory of the program, resident: ${before} KiB after 10 prints, ${after} KiB after ${memoryPrints} more (${after - before} KiB)`);
+  console.log(`Memory of the program, resident: ${before} KiB after 10 prints`);
+  // Three hundred prints, not one hundred: the sheet redraw fills cairo's font cache over the
+  // first couple of hundred prints, and only growth after that is a leak.
+  for (let more = memoryPrints; more <= 3 * memoryPrints; more += memoryPrints) {
+    for (let n = 0; n < memoryPrints; n++) await printOnce(session, ++printed, {});
+    await sleep(1000);
+    const after = hostKiB(session);
+    console.log(`  ${after} KiB after ${more} more (${after - before >= 0 ? "+" : ""}${after - before} KiB)`);
+  }
 } finally {
   await session.close().catch(() => {});
   home.remove();

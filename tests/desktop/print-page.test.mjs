@@ -4,10 +4,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { makeHome, startSession, seedSession, waitFor, windowGeometry, xdotool, sleep } from "./lib/desktop.mjs";
 import { waitForPdf, pdfPageCount, pdfPageSize } from "./lib/printing.mjs";
+import { cupsAvailable, startCups } from "./lib/cups.mjs";
 
 const markdown = [
   "# Quarterly plan",
@@ -110,11 +111,11 @@ function sourceTabSession(home, env) {
   );
 }
 
-/** Opens the print dialog with Ctrl+P and sends the job to "Print to File" on A4. */
-async function printToFileOnA4(session) {
+/** Opens the print dialog with Ctrl+P and sends the job to `printer` on A4. */
+async function printOnA4(session, printer) {
   xdotool(["key", "--clearmodifiers", "ctrl+p"]);
   await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
-  assert.equal(await choose(session, "print-printer", "Print to File"), "Print to File");
+  assert.equal(await choose(session, "print-printer", printer), printer);
   assert.equal(await choose(session, "print-paper", "a4"), "a4");
   await session.click('[data-testid="print-confirm"]');
 }
@@ -253,7 +254,7 @@ for (const [name, theme, blocks, title, labels] of [
       60000,
     );
     try {
-      await printToFileOnA4(session);
+      await printOnA4(session, "Print to File");
       const pdf = join(outDir, "print-1.pdf");
       assert.ok(await waitForPdf(pdf), "the PDF is written");
       const printed = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
@@ -272,69 +273,85 @@ function darkPixels(png, x, y, width, height) {
   return Number(out.trim());
 }
 
-test("while a print is under way Ctrl+P, File > Print… and the toolbar start no second one, and the tab that printed gets its source back", { todo: "on a fast machine the print ends before the checks made while it is under way can run" }, async () => {
+test("while a print is under way Ctrl+P, File > Print… and the toolbar start no second one, and the tab that printed gets its source back", { skip: cupsAvailable() ? false : "cupsd is not installed" }, async () => {
   const home = makeHome();
-  const outDir = join(home.dir, "printed");
-  mkdirSync(outDir);
-  // Long enough that its pages take a while to render.
-  const long = ["# Long print", ...Array.from({ length: 600 }, (_, i) => `Line ${i + 1} of a long document that prints on many pages.`)].join("\n\n");
+  const text = "# Held print\n\nA short document.";
   const other = "# Other tab\n\nShort.";
-  const { session, win } = await seededSession(
-    home,
-    { PENRILL_TEST_PRINT_DIR: outDir },
-    {
-      theme: "light",
-      tabs: [
-        { id: "long", path: null, markdown: long, savedMarkdown: long, mode: "source" },
-        { id: "other", path: null, markdown: other, savedMarkdown: other, mode: "rich" },
-      ],
-    },
-    "Long print",
-    `document.querySelector('[data-testid="source-editor"]')`,
-  );
-  const pdf = join(outDir, "print-1.pdf");
-  const geometry = windowGeometry(win);
-  const menuShot = join(home.dir, "menu.png");
-  // The File menu's "Print…" row, as dark text or greyed out.
-  const printItemInk = () => {
-    xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
-    execFileSync("sleep", ["0.8"]);
-    execFileSync("import", ["-window", "root", menuShot]);
-    xdotool(["key", "Escape"]);
-    // The keyboard back to the page.
-    xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
-    return darkPixels(menuShot, geometry.X + 80, geometry.Y + 130, 140, 18);
-  };
+  let cups, hold, session;
   try {
-    await printToFileOnA4(session);
+    cups = await startCups();
+    cups.addQueue("Held");
+    // The queue takes the job only when the test lets it through: until then the print is being spooled.
+    hold = await cups.jobHold();
+    let win;
+    ({ session, win } = await seededSession(
+      home,
+      { CUPS_SERVER: hold.socket, PENRILL_TEST_PRINT_DIR: join(home.dir, "unused") },
+      {
+        theme: "light",
+        tabs: [
+          { id: "held", path: null, markdown: text, savedMarkdown: text, mode: "source" },
+          { id: "other", path: null, markdown: other, savedMarkdown: other, mode: "rich" },
+        ],
+      },
+      "Held print",
+      `document.querySelector('[data-testid="source-editor"]')`,
+    ));
+    const geometry = windowGeometry(win);
+    const menuShot = join(home.dir, "menu.png");
+    // Opens the File menu and returns how dark its "Print…" row is: dark text, or greyed out;
+    // `choose` then clicks the row too.
+    const printItemInk = (choose) => {
+      xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
+      execFileSync("sleep", ["0.8"]);
+      execFileSync("import", ["-window", "root", menuShot]);
+      if (choose) {
+        xdotool(["mousemove", "--window", win, "120", "139", "click", "1"]);
+        execFileSync("sleep", ["0.3"]);
+      }
+      xdotool(["key", "Escape"]);
+      // The keyboard back to the page.
+      xdotool(["mousemove", "--window", win, "400", "300", "click", "1"]);
+      return darkPixels(menuShot, geometry.X + 80, geometry.Y + 130, 140, 18);
+    };
+    const secondDialog = () => session.eval(`return document.querySelector('[data-testid="print-dialog"]') !== null;`);
+
+    await printOnA4(session, "Held");
+    assert.ok((await waitFor(() => hold.holdingJob(), 60000, 100)).value, "the job reached the queue");
     await until(session, `!document.querySelector('[data-testid="print-dialog"]')`);
-    const busyButton = await session.eval(`const b = document.querySelector('[data-testid="print-button"]'); return [b.title, b.disabled];`);
+    assert.deepEqual(
+      await session.eval(`const b = document.querySelector('[data-testid="print-button"]'); return [b.title, b.disabled];`),
+      ["Printing…", true],
+    );
     xdotool(["key", "--clearmodifiers", "ctrl+p"]);
     await sleep(800);
-    const secondDialog = await session.eval(`return document.querySelector('[data-testid="print-dialog"]') !== null;`);
-    const busyInk = printItemInk();
+    assert.equal(await secondDialog(), false, "no second dialog from Ctrl+P");
+    const busyInk = printItemInk(true);
+    await sleep(800);
+    assert.equal(await secondDialog(), false, "no second dialog from File > Print…");
+    await session.eval(`document.querySelector('[data-testid="print-button"]').click(); return true;`);
+    await sleep(500);
+    assert.equal(await secondDialog(), false, "no second dialog from the toolbar");
     // Another tab is active when the print ends.
     await session.eval(`document.querySelectorAll('[role="tab"]')[1].click(); return true;`);
     await until(session, `document.querySelector('[role="tab"][aria-selected="true"]').textContent.includes("Other tab")`);
-    assert.equal(
-      await session.eval(`return document.querySelector('[data-testid="print-button"]').title;`),
-      "Printing…",
-      "all of that happened while the print was under way",
-    );
+    assert.ok(hold.holdingJob(), "all of that happened while the print was under way");
 
-    assert.deepEqual(busyButton, ["Printing…", true]);
-    assert.equal(secondDialog, false, "no second dialog");
-
-    assert.ok(await waitForPdf(pdf), "the PDF is written");
+    hold.release();
+    assert.ok(await waitForPdf(join(cups.jobs, "job-1.pdf")), "the queue printed the job");
     await until(session, `document.querySelector('[data-testid="print-button"]').title.startsWith("Print (")`);
-    const idleInk = printItemInk();
+    const idleInk = printItemInk(false);
     assert.ok(idleInk > 40 && busyInk < idleInk / 4, `"Print…" greyed while printing: ${busyInk} dark pixels against ${idleInk} after`);
     assert.ok(await session.eval(`return document.querySelector(".ProseMirror") !== null && !document.querySelector('[data-testid="source-editor"]');`), "the other tab stays formatted");
     await session.eval(`document.querySelectorAll('[role="tab"]')[0].click(); return true;`);
     await until(session, `document.querySelector('[data-testid="source-editor"]')`);
-    assert.ok(!existsSync(join(outDir, "print-2.pdf")), "one print");
+    await sleep(500);
+    assert.deepEqual(readdirSync(cups.jobs).filter((name) => name.endsWith(".pdf")), ["job-1.pdf"], "one print");
   } finally {
-    await session.close();
+    hold?.release();
+    await session?.close();
+    await hold?.close();
+    await cups?.stop();
     home.remove();
   }
 });

@@ -1,6 +1,7 @@
 // A private CUPS server for the printing tests: its own configuration, state
 // and socket in a temp folder, queues whose jobs land in a folder as PDFs.
 import { spawn, execFileSync } from "node:child_process";
+import { createConnection, createServer } from "node:net";
 import { mkdtempSync, mkdirSync, writeFileSync, copyFileSync, chmodSync, symlinkSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -88,10 +89,70 @@ SystemGroup root
      * server's default, `ppd` gives it a driver file (a raw queue otherwise).
      */
     addQueue(name, { makeDefault = false, ppd = null } = {}) {
-      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`, ...(ppd ? ["-P", ppd] : [])], { env, stdio: "ignore" });
-      if (makeDefault) execFileSync("lpadmin", ["-d", name], { env, stdio: "ignore" });
+      execFileSync("lpadmin", ["-p", name, "-E", "-v", `penrill-test:${jobs}`, ...(ppd ? ["-P", ppd] : [])], { env, stdio: ["ignore", "ignore", "pipe"] });
+      if (makeDefault) execFileSync("lpadmin", ["-d", name], { env, stdio: ["ignore", "ignore", "pipe"] });
     },
     errorLog: () => join(dir, "log/error_log"),
+    /**
+     * A socket in front of the server that passes everything through, except
+     * that a connection which starts sending a document (a print job) is held
+     * there until `release()`: the client's job stays unanswered, spooling,
+     * for as long as a test needs. Point CUPS_SERVER at `socket`.
+     */
+    async jobHold() {
+      const path = join(dir, "hold.sock");
+      const held = new Set();  // the release of each connection held now
+      const open = new Set();
+      let holding = true;
+      const proxy = createServer((client) => {
+        const server = createConnection(socket);
+        open.add(client).add(server);
+        let waiting = null;  // what the client sent once its document began, not yet passed on
+        let ended = false;
+        const release = () => {
+          held.delete(release);
+          for (const data of waiting) server.write(data);
+          waiting = null;
+          if (ended) server.end();
+        };
+        client.on("data", (data) => {
+          if (!waiting && holding && data.includes("%PDF-")) {
+            waiting = [];
+            held.add(release);
+          }
+          if (waiting) waiting.push(data);
+          else server.write(data);
+        });
+        client.on("end", () => {
+          ended = true;
+          if (!waiting) server.end();
+        });
+        server.on("data", (data) => client.write(data));
+        server.on("end", () => client.end());
+        client.on("error", () => server.destroy());
+        server.on("error", () => client.destroy());
+        client.on("close", () => {
+          held.delete(release);
+          open.delete(client);
+        });
+        server.on("close", () => open.delete(server));
+      });
+      await new Promise((r) => proxy.listen(path, r));
+      return {
+        socket: path,
+        /** True while a print job's document is held. */
+        holdingJob: () => held.size > 0,
+        /** Lets the held jobs through, and every later one. */
+        release() {
+          holding = false;
+          for (const release of [...held]) release();
+        },
+        close() {
+          for (const end of open) end.destroy();
+          return new Promise((r) => proxy.close(r));
+        },
+      };
+    },
     async stop() {
       daemon.kill("SIGTERM");
       await Promise.race([exited, sleep(5000)]);

@@ -58,6 +58,14 @@ export interface PrintFlow {
 }
 
 /**
+ * Where a print is: `dialog` from its start until the dialog hands on a job,
+ * `submitted` once it has (before the print command answers), `printing` while
+ * the native print renders and spools, and `ended-while-held` when the
+ * program's own afterprint came before the dialog was done (a short print).
+ */
+type PrintPhase = "idle" | "dialog" | "submitted" | "printing" | "ended-while-held";
+
+/**
  * Runs printing for the layout's life: `startPrint` for the toolbar, the
  * print shortcut from the window, one print at a time, and the source view
  * given back to the tab that printed once the print has ended.
@@ -70,16 +78,13 @@ export function usePrintFlow(
   const latest = useRef({ tab, setMode, hooks });
   latest.current = { tab, setMode, hooks };
   const [busy, setBusy] = useState(false);
-  const running = useRef(false);
-  const native = useRef(false);
+  const phase = useRef<PrintPhase>("idle");
   const switchedTab = useRef<string | null>(null);
 
   const startPrint = useCallback(() => {
     const { tab: current, hooks: dialog } = latest.current;
-    if (!current || running.current || dialog.isOpen()) return;
-    running.current = true;
-    submitted.current = false;
-    endedWhileHeld.current = false;
+    if (!current || phase.current !== "idle" || dialog.isOpen()) return;
+    phase.current = "dialog";
     setBusy(true);
     dialog.hold();
     if (current.mode === "source") {
@@ -97,16 +102,8 @@ export function usePrintFlow(
     requestAnimationFrame(waitForEditor);
   }, []);
 
-  // The program's own afterprint can come while the dialog still waits for the print
-  // command's answer (a short print ends first); it then ends the print once the dialog is done.
-  const endedWhileHeld = useRef(false);
-  const submitted = useRef(false);
-
   const endPrint = useCallback(() => {
-    native.current = false;
-    endedWhileHeld.current = false;
-    submitted.current = false;
-    running.current = false;
+    phase.current = "idle";
     setBusy(false);
     const id = switchedTab.current;
     switchedTab.current = null;
@@ -114,13 +111,12 @@ export function usePrintFlow(
   }, []);
 
   const jobSubmitted = useCallback(() => {
-    submitted.current = true;
-    endedWhileHeld.current = false;
+    if (phase.current !== "idle") phase.current = "submitted";
   }, []);
 
   const nativePrintStarted = useCallback(() => {
-    native.current = true;
-    if (endedWhileHeld.current) endPrint();
+    if (phase.current === "ended-while-held") endPrint();
+    else if (phase.current !== "idle") phase.current = "printing";
   }, [endPrint]);
 
   useEffect(() => {
@@ -134,9 +130,9 @@ export function usePrintFlow(
     const onAfterPrint = (event: Event) => {
       // The engine's own afterprint closes its render while the native print goes on to paper,
       // and none can end a print whose dialog is still held or shown.
-      if (native.current && event.isTrusted) return;
+      if (phase.current === "printing" && event.isTrusted) return;
       if (latest.current.hooks.isOpen()) {
-        if (!event.isTrusted && submitted.current) endedWhileHeld.current = true;
+        if (!event.isTrusted && phase.current === "submitted") phase.current = "ended-while-held";
         return;
       }
       endPrint();
