@@ -1,6 +1,8 @@
 // Printing the page from the real window: the shortcut opens the program's
 // dialog, the job goes through the native print command to "Print to File",
-// and the PDF of a dark-theme document with a diagram is dark text on white.
+// and the PDF of a dark-theme document with a diagram is dark text on white;
+// a job held at a private CUPS queue keeps a print under way for as long as
+// the checks that no second one starts need.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -300,12 +302,12 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     const geometry = windowGeometry(win);
     const menuShot = join(home.dir, "menu.png");
     // Opens the File menu and returns how dark its "Print…" row is: dark text, or greyed out;
-    // `choose` then clicks the row too.
-    const printItemInk = (choose) => {
+    // `clickRow` then clicks the row too.
+    const printItemInk = (clickRow) => {
       xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
       execFileSync("sleep", ["0.8"]);
       execFileSync("import", ["-window", "root", menuShot]);
-      if (choose) {
+      if (clickRow) {
         xdotool(["mousemove", "--window", win, "120", "139", "click", "1"]);
         execFileSync("sleep", ["0.3"]);
       }
