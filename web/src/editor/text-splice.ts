@@ -284,6 +284,22 @@ export interface TextEdit {
   from: number;
   to: number;
   inserted: string;
+  /** The text taken out. */
+  deleted: string;
+  /** Whether the edit lies after the start of one run of text whose marks it keeps, everything else of the block as it was. */
+  inside: boolean;
+}
+
+/** Whether `after` is `before` with the text of one child changed after its start, its marks kept. */
+function editedInside(before: ProseNode, after: ProseNode, from: number, to: number): boolean {
+  if (before.childCount !== after.childCount) return false;
+  const { index, offset } = before.childAfter(from);
+  const child = before.maybeChild(index);
+  if (!child?.isText || from <= offset || to > offset + child.nodeSize) return false;
+  const changed = after.child(index);
+  if (!changed.isText || !Mark.sameSet(child.marks, changed.marks)) return false;
+  for (let k = 0; k < before.childCount; k++) if (k !== index && !before.child(k).eq(after.child(k))) return false;
+  return true;
 }
 
 /** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
@@ -336,15 +352,13 @@ export function textEditBetween(before: ProseNode, after: ProseNode): TextEdit |
     from: $from.parentOffset,
     to: $to.parentOffset,
     inserted: $newFrom.parent.textBetween($newFrom.parentOffset, $newTo.parentOffset),
+    deleted: $from.parent.textBetween($from.parentOffset, $to.parentOffset),
+    inside: sameAttrs($from.parent, $newFrom.parent) && editedInside($from.parent, $newFrom.parent, $from.parentOffset, $to.parentOffset),
   };
 }
 
-/**
- * `source` (whose parse is `tree`, its first child the block) with `edit` carried over,
- * the first form that `accepts` takes: the text as typed, then with its markup
- * characters escaped. Null when no place in the source fits.
- */
-export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accepts: (text: string) => boolean): string | null {
+/** The target text block of `edit` in the parsed block, its pieces and where its nodes lie. */
+function targetOf(source: string, tree: Root, edit: TextEdit): { pieces: Piece[]; located: Located } | null {
   const block = tree.children[0] as RootContent | undefined;
   if (!block) return null;
   const blocks: Array<Nodes | null> = [];
@@ -355,7 +369,69 @@ export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accep
   if (!target) return null;
   const located: Located = new Map();
   const pieces = piecesOf(source, target, located);
-  if (!pieces || pieces.length === 0) return null;
+  return pieces && pieces.length > 0 ? { pieces, located } : null;
+}
+
+const wordCharacter = /^[\p{L}\p{N}]$/u;
+const words = /^[\p{L}\p{N} ]*$/u;
+// Around words these may make or unmake markup far from the characters next to the edit:
+// character references, HTML and autolinks of every kind, math, definitions.
+const markupNearWords = /[&<@$]|:\/\/|www\.|\]:/i;
+const lineEnd = (c: string) => c === "\n" || c === "\r" || c === "";
+
+/**
+ * `source` with `edit` carried over where the result provably reads as the editor shows
+ * it, so that it needs no reading back: letters, digits and single spaces put in or taken
+ * out inside a run of plain text or at the end of its line, next to letters, digits or a
+ * space, in a block holding nothing that words could turn into markup (nor brackets when
+ * `references`, as a label typed in could then name another definition). `tree` is moved
+ * along with the edit. Null for every other edit.
+ */
+export function spliceWords(source: string, tree: Root, edit: TextEdit, references: boolean): string | null {
+  if (!edit.inside || !words.test(edit.inserted) || !words.test(edit.deleted)) return null;
+  if (markupNearWords.test(source) || (references && /[[\]]/.test(source))) return null;
+  const found = targetOf(source, tree, edit);
+  if (!found) return null;
+  const piece = found.pieces.find((candidate) => candidate.text && candidate.from < edit.from && edit.to <= candidate.to);
+  if (!piece?.text) return null;
+  const cache = new Map<TextLike, ReturnType<typeof spansOf>>();
+  const { node, start } = piece.text;
+  const from = boundaryIn(source, node, start + edit.from - piece.from, found.located, cache);
+  const to = boundaryIn(source, node, start + edit.to - piece.from, found.located, cache);
+  if (from === null || to === null || source.slice(from, to) !== edit.deleted) return null;
+  // Not at a line's start; not between spaces or making two in a row (a hard break, a
+  // code span's padding); a line ends in a word (its trailing spaces are not text).
+  const before = source[from - 1] ?? "";
+  const after = source[to] ?? "";
+  if (!(wordCharacter.test(before) || before === " ") || !(wordCharacter.test(after) || after === " " || lineEnd(after))) return null;
+  if (before === " " && after === " ") return null;
+  if (lineEnd(after) && !wordCharacter.test((before + edit.inserted).at(-1)!)) return null;
+  if ((before + edit.inserted + after).includes("  ")) return null;
+  const text = source.slice(0, from) + edit.inserted + source.slice(to);
+  if (markupNearWords.test(text)) return null;
+  const at = start + edit.from - piece.from;
+  node.value = node.value.slice(0, at) + edit.inserted + node.value.slice(at + edit.deleted.length);
+  shiftPositions(tree, to, edit.inserted.length - edit.deleted.length);
+  return text;
+}
+
+/** Moves every offset of `tree` from `at` on by `delta` (a node ending where text was put in ends after it). */
+function shiftPositions(node: Nodes, at: number, delta: number): void {
+  const { position } = node;
+  if (position?.start.offset !== undefined && position.start.offset >= at) position.start.offset += delta;
+  if (position?.end.offset !== undefined && position.end.offset >= at) position.end.offset += delta;
+  if ("children" in node) for (const child of node.children as Nodes[]) shiftPositions(child, at, delta);
+}
+
+/**
+ * `source` (whose parse is `tree`, its first child the block) with `edit` carried over,
+ * the first form that `accepts` takes: the text as typed, then with its markup
+ * characters escaped. Null when no place in the source fits.
+ */
+export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accepts: (text: string) => boolean): string | null {
+  const found = targetOf(source, tree, edit);
+  if (!found) return null;
+  const { pieces, located } = found;
   const cache = new Map<TextLike, ReturnType<typeof spansOf>>();
   const froms = placesFor(source, pieces, edit.from, located, cache);
   const tos = edit.to === edit.from ? froms : placesFor(source, pieces, edit.to, located, cache);
