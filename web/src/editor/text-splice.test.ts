@@ -39,6 +39,8 @@ const crlf = (text: string) => text.replace(/\n/g, "\r\n");
 const typing: Array<[string, string, string, string, string]> = [
   ["reference links and images elsewhere in the paragraph", "[![Build][build-badge]][build] and [docs][].\nSecond line here.\n\n[build-badge]: https://e.com/b.svg\n[build]: https://e.com/ci\n[docs]: ./docs.md\n", "here", "!", "[![Build][build-badge]][build] and [docs][].\nSecond line here!.\n\n[build-badge]: https://e.com/b.svg\n[build]: https://e.com/ci\n[docs]: ./docs.md\n"],
   ["typing inside a reference link's text", "See [the guide][g] now.\n\n[g]: https://e.com/g\n", "the guide", "s", "See [the guides][g] now.\n\n[g]: https://e.com/g\n"],
+  ["typing inside a link named by its text", "See [the guide] now.\n\n[the guide]: https://e.com/g\n", "the guide", "s", "See [the guides][the guide] now.\n\n[the guide]: https://e.com/g\n"],
+  ["typing inside a link named by marked text", "[*foo* bar][]\n\n[*foo* bar]: /url \"title\"\n", "foo bar", "Z", "[*foo* barZ][*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],
   ["a heading with its paragraph right under it", "# Installation\nRun the thing.\n", "thing", "s", "# Installation\nRun the things.\n"],
   ["a heading typed in", "# Installation\nRun the thing.\n", "Install", "!", "# Install!ation\nRun the thing.\n"],
   ["marks nested inside a link", "[**WEBSITE**](https://x.com) and more.\n", "more", "!", "[**WEBSITE**](https://x.com) and more!.\n"],

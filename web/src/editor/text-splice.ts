@@ -447,6 +447,25 @@ export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accep
       }
     }
   }
+  // Text typed into a link whose text is its label (`[text]`, `[text][]`) changes the label;
+  // the link keeps its definition written out in full, `[new text][text]`.
+  const references = new Set(pieces.flatMap((piece) => piece.around).filter((node) => node.type === "linkReference" && node.referenceType !== "full"));
+  for (const reference of references) {
+    const range = located.get(reference);
+    if (!range || reference.type !== "linkReference") continue;
+    const textEnd = range.to - (reference.referenceType === "collapsed" ? 3 : 1);
+    if (source[textEnd] !== "]") continue;
+    const label = reference.label ?? source.slice(range.from + 1, textEnd);
+    for (const from of froms) {
+      for (const to of tos) {
+        if (from <= range.from || to < from || to > textEnd) continue;
+        for (const form of forms) {
+          const text = `${source.slice(0, from)}${form}${source.slice(to, textEnd + 1)}[${label}]${source.slice(range.to)}`;
+          if (accepts(text)) return text;
+        }
+      }
+    }
+  }
   return null;
 }
 
