@@ -1,27 +1,8 @@
-import { afterEach, expect, test } from "vitest";
-import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { expect, test } from "vitest";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { openEditor, type OpenedEditor } from "./opened-editor";
+import { editorPerTest, spanOf } from "./opened-editor";
 
-let opened: OpenedEditor | null = null;
-
-afterEach(async () => {
-  await opened?.close();
-  opened = null;
-});
-
-/** The span of the first text `word` in the document. */
-function spanOf(doc: ProseNode, word: string): [number, number] {
-  let span: [number, number] | null = null;
-  doc.descendants((node, pos) => {
-    if (span || !node.isText) return !span;
-    const at = node.text!.indexOf(word);
-    if (at >= 0) span = [pos + at, pos + at + word.length];
-    return false;
-  });
-  if (!span) throw new Error(`No text ${word}`);
-  return span;
-}
+const openEditor = editorPerTest();
 
 const crlf = (text: string) => text.replace(/\n/g, "\r\n");
 
@@ -45,7 +26,7 @@ test.each([
   ["a new mark in a CR LF list", crlf("- [x](./x.md) one\n- two\n- three\n"), (view: EditorView) => bold(view, "two"), crlf("- [x](./x.md) one\n- **two**\n- three\n")],
   ["a new mark in a quotation", "> Tom & Jerry,\n> a word\n> and more\n", (view: EditorView) => bold(view, "word"), "> Tom & Jerry,\n> a **word**\n> and more\n"],
 ])("%s changes only its lines", async (_name, text, edit, expected) => {
-  opened = await openEditor(text);
-  edit(opened.editor.view());
-  expect(opened.editor.markdown()).toBe(expected);
+  const { editor } = await openEditor(text);
+  edit(editor.view());
+  expect(editor.markdown()).toBe(expected);
 });

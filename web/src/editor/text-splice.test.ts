@@ -1,16 +1,11 @@
-import { afterEach, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { parserCtx } from "@milkdown/kit/core";
-import { openEditor, type OpenedEditor } from "./opened-editor";
+import { editorPerTest } from "./opened-editor";
 import { sameBlock } from "./text-splice";
 import { layoutSource } from "./source-layout";
 
-let opened: OpenedEditor | null = null;
-
-afterEach(async () => {
-  await opened?.close();
-  opened = null;
-});
+const openEditor = editorPerTest();
 
 /** Position just after the first `marker` in a text block (its text nodes joined). */
 function after(doc: ProseNode, marker: string): number {
@@ -28,8 +23,7 @@ function after(doc: ProseNode, marker: string): number {
 }
 
 async function open(text: string) {
-  opened = await openEditor(text);
-  return opened.editor;
+  return (await openEditor(text)).editor;
 }
 
 const crlf = (text: string) => text.replace(/\n/g, "\r\n");
