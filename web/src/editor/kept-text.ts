@@ -12,7 +12,7 @@ import { collapseBlankLines } from "./blank-lines";
 import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
-import { sameBlock, spliceTextEdit, spliceWords, textEditBetween } from "./text-splice";
+import { joinTextBlocks, sameBlock, spliceTextEdit, spliceWords, textEditBetween } from "./text-splice";
 import { mergeChangedLines } from "./line-merge";
 
 /** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
@@ -227,10 +227,10 @@ export function keepSourceText(
     if (isEmptyParagraph(node)) return false;
     const text = unit.text ?? source.slice(unit.from, unit.to);
     let tree: Root | null = null;
-    const accepts = (candidate: string) => {
+    const accepts = (candidate: string, loose = false) => {
       const read = reader.read(withDefinitions(candidate));
       const { doc: block } = read;
-      if (block.childCount === 0 || !sameBlock(block.child(0), node)) return false;
+      if (block.childCount === 0 || !sameBlock(block.child(0), node, loose)) return false;
       for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return false;
       tree = read.tree;
       return true;
@@ -244,9 +244,14 @@ export function keepSourceText(
         if (result !== null) tree = unit.tree;
         else result = spliceTextEdit(text, unit.tree, edit, accepts);
       }
+      if (result === null && !edit) {
+        unit.tree ??= reader.read(withDefinitions(text)).tree;
+        const joined = joinTextBlocks(text, unit.tree, old, node);
+        if (joined !== null && accepts(joined, true)) result = joined;
+      }
       if (result === null) {
         const merged = mergeChangedLines(text, writer.write(doc, [old]), writer.write(doc, [node]), ending);
-        if (merged !== null && accepts(merged)) result = merged;
+        if (merged !== null && accepts(merged, true)) result = merged;
       }
     } catch {
       // Whatever went wrong, the block is written anew below.

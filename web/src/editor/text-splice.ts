@@ -469,19 +469,62 @@ export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accep
   return null;
 }
 
+/** The text blocks of an editor block, in order. */
+function editorTextBlocks(block: ProseNode): ProseNode[] {
+  if (block.isTextblock) return [block];
+  const found: ProseNode[] = [];
+  block.descendants((node) => {
+    if (node.isTextblock) found.push(node);
+    return !node.isTextblock;
+  });
+  return found;
+}
+
+/**
+ * `source` (whose parse is `tree`, its first child the block `before`) with two of its text
+ * blocks joined the way `after` shows them joined (Backspace at the start of the second):
+ * what lies between the end of the first's text and the start of the second's is taken
+ * out, so that every other byte stays. Null when `after` is no such join of `before`.
+ */
+export function joinTextBlocks(source: string, tree: Root, before: ProseNode, after: ProseNode): string | null {
+  const old = editorTextBlocks(before);
+  const next = editorTextBlocks(after);
+  if (next.length !== old.length - 1) return null;
+  let i = 0;
+  while (i < next.length && next[i] === old[i]) i++;
+  if (i >= next.length || next[i].type !== old[i].type || !next[i].content.eq(old[i].content.append(old[i + 1].content))) return null;
+  for (let k = i + 1; k < next.length; k++) if (!next[k].eq(old[k + 1])) return null;
+  const block = tree.children[0] as RootContent | undefined;
+  if (!block) return null;
+  const parsed: Array<Nodes | null> = [];
+  textBlocksOf(block, parsed);
+  if (parsed.length !== old.length) return null;
+  const [first, second] = [parsed[i], parsed[i + 1]];
+  const end = first && first.type !== "html" ? positionOf(first)?.to : undefined;
+  const start = second && second.type !== "html" ? positionOf(second)?.from : undefined;
+  if (end === undefined || start === undefined || start < end) return null;
+  return source.slice(0, end) + source.slice(start);
+}
+
 // Attributes the editor keeps in step itself, which the Markdown does not hold as written.
 const derived: Record<string, readonly string[]> = { heading: ["id"], list_item: ["label"] };
 
-function sameAttrs(a: ProseNode, b: ProseNode): boolean {
+function sameAttrs(a: ProseNode, b: ProseNode, loose = false): boolean {
   const skip = derived[a.type.name] ?? [];
-  return Object.keys(a.attrs).every((key) => skip.includes(key) || JSON.stringify(a.attrs[key]) === JSON.stringify(b.attrs[key]));
+  return Object.keys(a.attrs).every(
+    (key) => skip.includes(key) || (loose && key === "spread") || JSON.stringify(a.attrs[key]) === JSON.stringify(b.attrs[key]),
+  );
 }
 
-/** Whether two blocks show the same: same nodes, marks and text, apart from the attributes the editor derives. */
-export function sameBlock(a: ProseNode, b: ProseNode): boolean {
+/**
+ * Whether two blocks show the same: same nodes, marks and text, apart from the attributes
+ * the editor derives; with `loose`, also apart from whether lists are spread, which
+ * follows from the blank lines the editor writes after items it split or joined.
+ */
+export function sameBlock(a: ProseNode, b: ProseNode, loose = false): boolean {
   if (a === b) return true;
-  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b) || !Mark.sameSet(a.marks, b.marks)) return false;
+  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b, loose) || !Mark.sameSet(a.marks, b.marks)) return false;
   if (a.isText) return a.text === b.text;
-  for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i))) return false;
+  for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i), loose)) return false;
   return true;
 }
