@@ -12,7 +12,7 @@ import { collapseBlankLines } from "./blank-lines";
 import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
-import { sameBlock, spliceTextEdit, textEditBetween } from "./text-splice";
+import { joinTextBlocks, sameBlock, spliceTextEdit, spliceWords, textEditBetween } from "./text-splice";
 import { mergeChangedLines } from "./line-merge";
 
 /** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
@@ -200,16 +200,14 @@ export function keepSourceText(
   // with all of them after it (footnote definitions as they were first written: only their
   // labels count here).
   let definitionsText: string | null = null;
-  const withDefinitions = (text: string) => {
-    if (!text.includes("]")) return text;
-    definitionsText ??= [
+  const definitions = () =>
+    (definitionsText ??= [
       ...placed.flatMap((unit) => unit.definitions),
       ...layout.units.filter((unit) => unit.type === "footnoteDefinition").map((unit) => [unit.from, unit.to]),
     ]
       .map(([from, to]) => source.slice(from, to).trim())
-      .join("\n\n");
-    return definitionsText ? `${text}\n\n${definitionsText}\n` : text;
-  };
+      .join("\n\n"));
+  const withDefinitions = (text: string) => (text.includes("]") && definitions() ? `${text}\n\n${definitions()}\n` : text);
 
   /**
    * Carries the edit that made `node` out of unit `index`'s node into the unit's text:
@@ -229,10 +227,10 @@ export function keepSourceText(
     if (isEmptyParagraph(node)) return false;
     const text = unit.text ?? source.slice(unit.from, unit.to);
     let tree: Root | null = null;
-    const accepts = (candidate: string) => {
+    const accepts = (candidate: string, loose = false) => {
       const read = reader.read(withDefinitions(candidate));
       const { doc: block } = read;
-      if (block.childCount === 0 || !sameBlock(block.child(0), node)) return false;
+      if (block.childCount === 0 || !sameBlock(block.child(0), node, loose)) return false;
       for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return false;
       tree = read.tree;
       return true;
@@ -241,11 +239,19 @@ export function keepSourceText(
     try {
       if (edit) {
         unit.tree ??= reader.read(withDefinitions(text)).tree;
-        result = spliceTextEdit(text, unit.tree, edit, accepts);
+        // Most keys type or delete words, which need no reading back.
+        result = spliceWords(text, unit.tree, edit, definitions() !== "");
+        if (result !== null) tree = unit.tree;
+        else result = spliceTextEdit(text, unit.tree, edit, accepts);
+      }
+      if (result === null && !edit) {
+        unit.tree ??= reader.read(withDefinitions(text)).tree;
+        const joined = joinTextBlocks(text, unit.tree, old, node);
+        if (joined !== null && accepts(joined, true)) result = joined;
       }
       if (result === null) {
         const merged = mergeChangedLines(text, writer.write(doc, [old]), writer.write(doc, [node]), ending);
-        if (merged !== null && accepts(merged)) result = merged;
+        if (merged !== null && accepts(merged, true)) result = merged;
       }
     } catch {
       // Whatever went wrong, the block is written anew below.

@@ -1,27 +1,9 @@
-import { afterEach, expect, test } from "vitest";
-import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { expect, test } from "vitest";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { openEditor, type OpenedEditor } from "./opened-editor";
+import { TextSelection } from "@milkdown/kit/prose/state";
+import { editorPerTest, spanOf } from "./opened-editor";
 
-let opened: OpenedEditor | null = null;
-
-afterEach(async () => {
-  await opened?.close();
-  opened = null;
-});
-
-/** The span of the first text `word` in the document. */
-function spanOf(doc: ProseNode, word: string): [number, number] {
-  let span: [number, number] | null = null;
-  doc.descendants((node, pos) => {
-    if (span || !node.isText) return !span;
-    const at = node.text!.indexOf(word);
-    if (at >= 0) span = [pos + at, pos + at + word.length];
-    return false;
-  });
-  if (!span) throw new Error(`No text ${word}`);
-  return span;
-}
+const openEditor = editorPerTest();
 
 const crlf = (text: string) => text.replace(/\n/g, "\r\n");
 
@@ -45,7 +27,40 @@ test.each([
   ["a new mark in a CR LF list", crlf("- [x](./x.md) one\n- two\n- three\n"), (view: EditorView) => bold(view, "two"), crlf("- [x](./x.md) one\n- **two**\n- three\n")],
   ["a new mark in a quotation", "> Tom & Jerry,\n> a word\n> and more\n", (view: EditorView) => bold(view, "word"), "> Tom & Jerry,\n> a **word**\n> and more\n"],
 ])("%s changes only its lines", async (_name, text, edit, expected) => {
-  opened = await openEditor(text);
-  edit(opened.editor.view());
-  expect(opened.editor.markdown()).toBe(expected);
+  const { editor } = await openEditor(text);
+  edit(editor.view());
+  expect(editor.markdown()).toBe(expected);
+});
+
+/** Presses `key` with the caret at `pos`, as the editor's own key handling takes it. */
+const press = (view: EditorView, key: "Enter" | "Backspace", pos: number) => {
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, pos)));
+  const event = new KeyboardEvent("keydown", { key, keyCode: key === "Enter" ? 13 : 8 });
+  if (!view.someProp("handleKeyDown", (handle) => handle(view, event))) throw new Error(`${key} not handled`);
+};
+
+// Enter and Backspace in a list: the items and lines not touched keep their bytes.
+test.each([
+  [
+    "Backspace twice at the start of an item joins it to the one before",
+    "* alpha [x]\n* beta & c\n*   gamma\n\n[x]: https://e.com\n",
+    (view: EditorView) => {
+      press(view, "Backspace", spanOf(view.state.doc, "beta")[0]);
+      press(view, "Backspace", spanOf(view.state.doc, "beta")[0]);
+    },
+    "* alpha [x]beta & c\n*   gamma\n\n[x]: https://e.com\n",
+  ],
+  [
+    "Enter at the end of an item, then text",
+    "* alpha [x]\n* beta & c\n\n[x]: https://e.com\n",
+    (view: EditorView) => {
+      press(view, "Enter", spanOf(view.state.doc, "x")[1]);
+      view.dispatch(view.state.tr.insertText("new"));
+    },
+    "* alpha [x]\n* new\n* beta & c\n\n[x]: https://e.com\n",
+  ],
+])("%s", async (_name, text, edit, expected) => {
+  const { editor } = await openEditor(text);
+  edit(editor.view());
+  expect(editor.markdown()).toBe(expected);
 });

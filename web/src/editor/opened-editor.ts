@@ -1,5 +1,6 @@
 /** Opens a formatted editor on a document in a fresh element, for the editor's tests. */
-import { afterAll, beforeAll } from "vitest";
+import { afterAll, afterEach, beforeAll } from "vitest";
+import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 
 export interface OpenedEditor {
@@ -31,4 +32,27 @@ export function openForAllTests(markdown: string): OpenedEditor {
   });
   afterAll(() => shared.close());
   return shared;
+}
+
+/** Opens editors for the tests of a file, each closed after the test that opened it. */
+export function editorPerTest(): (markdown: string) => Promise<OpenedEditor> {
+  let opened: OpenedEditor | null = null;
+  afterEach(async () => {
+    await opened?.close();
+    opened = null;
+  });
+  return async (markdown) => (opened = await openEditor(markdown));
+}
+
+/** The span of the first text `word` in the document. */
+export function spanOf(doc: ProseNode, word: string): [number, number] {
+  let span: [number, number] | null = null;
+  doc.descendants((node, pos) => {
+    if (span || !node.isText) return !span;
+    const at = node.text!.indexOf(word);
+    if (at >= 0) span = [pos + at, pos + at + word.length];
+    return false;
+  });
+  if (!span) throw new Error(`No text ${word}`);
+  return span;
 }

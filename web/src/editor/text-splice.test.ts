@@ -1,13 +1,11 @@
-import { afterEach, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
-import { openEditor, type OpenedEditor } from "./opened-editor";
+import { parserCtx } from "@milkdown/kit/core";
+import { editorPerTest } from "./opened-editor";
+import { sameBlock } from "./text-splice";
+import { layoutSource } from "./source-layout";
 
-let opened: OpenedEditor | null = null;
-
-afterEach(async () => {
-  await opened?.close();
-  opened = null;
-});
+const openEditor = editorPerTest();
 
 /** Position just after the first `marker` in a text block (its text nodes joined). */
 function after(doc: ProseNode, marker: string): number {
@@ -25,8 +23,7 @@ function after(doc: ProseNode, marker: string): number {
 }
 
 async function open(text: string) {
-  opened = await openEditor(text);
-  return opened.editor;
+  return (await openEditor(text)).editor;
 }
 
 const crlf = (text: string) => text.replace(/\n/g, "\r\n");
@@ -36,6 +33,8 @@ const crlf = (text: string) => text.replace(/\n/g, "\r\n");
 const typing: Array<[string, string, string, string, string]> = [
   ["reference links and images elsewhere in the paragraph", "[![Build][build-badge]][build] and [docs][].\nSecond line here.\n\n[build-badge]: https://e.com/b.svg\n[build]: https://e.com/ci\n[docs]: ./docs.md\n", "here", "!", "[![Build][build-badge]][build] and [docs][].\nSecond line here!.\n\n[build-badge]: https://e.com/b.svg\n[build]: https://e.com/ci\n[docs]: ./docs.md\n"],
   ["typing inside a reference link's text", "See [the guide][g] now.\n\n[g]: https://e.com/g\n", "the guide", "s", "See [the guides][g] now.\n\n[g]: https://e.com/g\n"],
+  ["typing inside a link named by its text", "See [the guide] now.\n\n[the guide]: https://e.com/g\n", "the guide", "s", "See [the guides][the guide] now.\n\n[the guide]: https://e.com/g\n"],
+  ["typing inside a link named by marked text", "[*foo* bar][]\n\n[*foo* bar]: /url \"title\"\n", "foo bar", "Z", "[*foo* barZ][*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],
   ["a heading with its paragraph right under it", "# Installation\nRun the thing.\n", "thing", "s", "# Installation\nRun the things.\n"],
   ["a heading typed in", "# Installation\nRun the thing.\n", "Install", "!", "# Install!ation\nRun the thing.\n"],
   ["marks nested inside a link", "[**WEBSITE**](https://x.com) and more.\n", "more", "!", "[**WEBSITE**](https://x.com) and more!.\n"],
@@ -89,4 +88,83 @@ describe("an edit of text changes only its line", () => {
     for (const key of "abc*_[") view.dispatch(view.state.tr.insertText(key, after(view.state.doc, "more")));
     expect(editor.markdown()).toBe("* one\n* two\n\n[x]: https://e.com\n\nSee [x] and more[_*cba\nhere.\n");
   });
+});
+
+/** Every position after a character of text in `doc`, at the end of a run of text too when `ends`. */
+function textPositions(doc: ProseNode, ends: boolean): number[] {
+  const positions: number[] = [];
+  doc.descendants((node, pos) => {
+    if (node.isText) for (let k = 1; k < node.text!.length + (ends ? 1 : 0); k++) positions.push(pos + k);
+    return true;
+  });
+  return positions;
+}
+
+/** Whether two documents show the same blocks, apart from the empty paragraph the editor keeps at the end. */
+function sameBlocks(a: ProseNode, b: ProseNode): boolean {
+  const blocks = (doc: ProseNode) => {
+    const children: ProseNode[] = [];
+    doc.forEach((child) => children.push(child));
+    if (children.at(-1)?.type.name === "paragraph" && children.at(-1)!.content.size === 0) children.pop();
+    return children;
+  };
+  const [left, right] = [blocks(a), blocks(b)];
+  return left.length === right.length && left.every((block, k) => sameBlock(block, right[k]));
+}
+
+// Words and spaces typed or deleted anywhere read back as the editor shows them, also next
+// to what words can turn into markup or out of it: autolinks, references, entities, HTML,
+// hard breaks, code padding, intraword underscores, list markers.
+describe("words typed or deleted anywhere read back as shown", () => {
+  /** Checks that the editor's stored text, read again, shows what the editor shows. */
+  const readsBackAsShown = (editor: Awaited<ReturnType<typeof open>>) => {
+    const parse = editor.crepe.editor.action((ctx) => ctx.get(parserCtx));
+    return (what: string) => {
+      const written = editor.markdown();
+      expect(sameBlocks(parse(layoutSource(written).layout.editorText), editor.view().state.doc), `${what}: ${JSON.stringify(written)}`).toBe(true);
+    };
+  };
+
+  // Each: the stored text, a marker, the text typed after it, how many characters before its end are deleted first.
+  test.each([
+    ["inside a bare address", "Go to http://xy.org now\n", "http://x", "w", 0],
+    ["inside a bare mail address", "Mail ab@cd.co now\n", "ab@c", "w", 0],
+    ["completing a character reference", "A &frac2; B\n", "&frac", "1", 0],
+    ["a paragraph left reading as a definition", "[a]: x y\n", "x y", "", 2],
+  ])("%s", async (_name, text, marker, typed, deleted) => {
+    const editor = await open(text);
+    const view = editor.view();
+    const end = after(view.state.doc, marker);
+    view.dispatch(view.state.tr.insertText(typed, end - deleted, end));
+    readsBackAsShown(editor)(`${JSON.stringify(typed)} put after ${marker}`);
+  });
+
+  test.each([
+    ["autolinks", "See wwwexample.com, http://xy.org and ab@cd.co for it\n"],
+    ["references", "Read [fo] and [foo] and [^a] now\n\n[foo]: https://e.com\n\n[^a]: Note.\n"],
+    ["entities and HTML", "A &frac2; B &am C <spn a 1b> D\n"],
+    ["hard breaks and code padding", "One two  \nthree ` a ` and `  ` end\n"],
+    ["emphasis and underscores", "snake_case_name and *em* and __x__y end\n"],
+    ["a heading, a list and a table", "# Title #\n\n- one 1\n  10 two\n\n| a b | c |\n|---|---|\n| d e | f g |\n"],
+    ["line ends and lines that read as markers", "[a]: x y\n\nOne k\n0k1. two\n2k. three \\\nfour\n"],
+  ])("%s", async (_name, text) => {
+    const editor = await open(text);
+    const view = editor.view();
+    const check = readsBackAsShown(editor);
+    // The positions move with every edit, so the next one is found in the document as it is.
+    // A space typed at the end of a line or a mark is one the stored text cannot hold as typed.
+    const at = (k: number, ends = true) => textPositions(view.state.doc, ends)[k];
+    for (const key of ["k", " ", "1"]) {
+      for (let k = 0; at(k, key !== " ") !== undefined; k += 3) {
+        const pos = at(k, key !== " ");
+        view.dispatch(view.state.tr.insertText(key, pos));
+        check(`${JSON.stringify(key)} typed at ${pos}`);
+      }
+    }
+    for (let k = 0; at(k) !== undefined; k += 3) {
+      const pos = at(k);
+      view.dispatch(view.state.tr.delete(pos, pos + 1));
+      check(`deleted at ${pos}`);
+    }
+  }, 30_000);
 });

@@ -284,6 +284,22 @@ export interface TextEdit {
   from: number;
   to: number;
   inserted: string;
+  /** The text taken out. */
+  deleted: string;
+  /** Whether the edit lies after the start of one run of text whose marks it keeps, everything else of the block as it was. */
+  inside: boolean;
+}
+
+/** Whether `after` is `before` with the text of one child changed after its start, its marks kept. */
+function editedInside(before: ProseNode, after: ProseNode, from: number, to: number): boolean {
+  if (before.childCount !== after.childCount) return false;
+  const { index, offset } = before.childAfter(from);
+  const child = before.maybeChild(index);
+  if (!child?.isText || from <= offset || to > offset + child.nodeSize) return false;
+  const changed = after.child(index);
+  if (!changed.isText || !Mark.sameSet(child.marks, changed.marks)) return false;
+  for (let k = 0; k < before.childCount; k++) if (k !== index && !before.child(k).eq(after.child(k))) return false;
+  return true;
 }
 
 /** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
@@ -336,15 +352,13 @@ export function textEditBetween(before: ProseNode, after: ProseNode): TextEdit |
     from: $from.parentOffset,
     to: $to.parentOffset,
     inserted: $newFrom.parent.textBetween($newFrom.parentOffset, $newTo.parentOffset),
+    deleted: $from.parent.textBetween($from.parentOffset, $to.parentOffset),
+    inside: sameAttrs($from.parent, $newFrom.parent) && editedInside($from.parent, $newFrom.parent, $from.parentOffset, $to.parentOffset),
   };
 }
 
-/**
- * `source` (whose parse is `tree`, its first child the block) with `edit` carried over,
- * the first form that `accepts` takes: the text as typed, then with its markup
- * characters escaped. Null when no place in the source fits.
- */
-export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accepts: (text: string) => boolean): string | null {
+/** The target text block of `edit` in the parsed block, its pieces and where its nodes lie. */
+function targetOf(source: string, tree: Root, edit: TextEdit): { pieces: Piece[]; located: Located } | null {
   const block = tree.children[0] as RootContent | undefined;
   if (!block) return null;
   const blocks: Array<Nodes | null> = [];
@@ -355,7 +369,69 @@ export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accep
   if (!target) return null;
   const located: Located = new Map();
   const pieces = piecesOf(source, target, located);
-  if (!pieces || pieces.length === 0) return null;
+  return pieces && pieces.length > 0 ? { pieces, located } : null;
+}
+
+const wordCharacter = /^[\p{L}\p{N}]$/u;
+const words = /^[\p{L}\p{N} ]*$/u;
+// Around words these may make or unmake markup far from the characters next to the edit:
+// character references, HTML and autolinks of every kind, math, definitions.
+const markupNearWords = /[&<@$]|:\/\/|www\.|\]:/i;
+const lineEnd = (c: string) => c === "\n" || c === "\r" || c === "";
+
+/**
+ * `source` with `edit` carried over where the result provably reads as the editor shows
+ * it, so that it needs no reading back: letters, digits and single spaces put in or taken
+ * out inside a run of plain text or at the end of its line, next to letters, digits or a
+ * space, in a block holding nothing that words could turn into markup (nor brackets when
+ * `references`, as a label typed in could then name another definition). `tree` is moved
+ * along with the edit. Null for every other edit.
+ */
+export function spliceWords(source: string, tree: Root, edit: TextEdit, references: boolean): string | null {
+  if (!edit.inside || !words.test(edit.inserted) || !words.test(edit.deleted)) return null;
+  if (markupNearWords.test(source) || (references && /[[\]]/.test(source))) return null;
+  const found = targetOf(source, tree, edit);
+  if (!found) return null;
+  const piece = found.pieces.find((candidate) => candidate.text && candidate.from < edit.from && edit.to <= candidate.to);
+  if (!piece?.text) return null;
+  const cache = new Map<TextLike, ReturnType<typeof spansOf>>();
+  const { node, start } = piece.text;
+  const from = boundaryIn(source, node, start + edit.from - piece.from, found.located, cache);
+  const to = boundaryIn(source, node, start + edit.to - piece.from, found.located, cache);
+  if (from === null || to === null || source.slice(from, to) !== edit.deleted) return null;
+  // Not at a line's start; not between spaces or making two in a row (a hard break, a
+  // code span's padding); a line ends in a word (its trailing spaces are not text).
+  const before = source[from - 1] ?? "";
+  const after = source[to] ?? "";
+  if (!(wordCharacter.test(before) || before === " ") || !(wordCharacter.test(after) || after === " " || lineEnd(after))) return null;
+  if (before === " " && after === " ") return null;
+  if (lineEnd(after) && !wordCharacter.test((before + edit.inserted).at(-1)!)) return null;
+  if ((before + edit.inserted + after).includes("  ")) return null;
+  const text = source.slice(0, from) + edit.inserted + source.slice(to);
+  if (markupNearWords.test(text)) return null;
+  const at = start + edit.from - piece.from;
+  node.value = node.value.slice(0, at) + edit.inserted + node.value.slice(at + edit.deleted.length);
+  shiftPositions(tree, to, edit.inserted.length - edit.deleted.length);
+  return text;
+}
+
+/** Moves every offset of `tree` from `at` on by `delta` (a node ending where text was put in ends after it). */
+function shiftPositions(node: Nodes, at: number, delta: number): void {
+  const { position } = node;
+  if (position?.start.offset !== undefined && position.start.offset >= at) position.start.offset += delta;
+  if (position?.end.offset !== undefined && position.end.offset >= at) position.end.offset += delta;
+  if ("children" in node) for (const child of node.children as Nodes[]) shiftPositions(child, at, delta);
+}
+
+/**
+ * `source` (whose parse is `tree`, its first child the block) with `edit` carried over,
+ * the first form that `accepts` takes: the text as typed, then with its markup
+ * characters escaped. Null when no place in the source fits.
+ */
+export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accepts: (text: string) => boolean): string | null {
+  const found = targetOf(source, tree, edit);
+  if (!found) return null;
+  const { pieces, located } = found;
   const cache = new Map<TextLike, ReturnType<typeof spansOf>>();
   const froms = placesFor(source, pieces, edit.from, located, cache);
   const tos = edit.to === edit.from ? froms : placesFor(source, pieces, edit.to, located, cache);
@@ -371,22 +447,84 @@ export function spliceTextEdit(source: string, tree: Root, edit: TextEdit, accep
       }
     }
   }
+  // Text typed into a link whose text is its label (`[text]`, `[text][]`) changes the label;
+  // the link keeps its definition written out in full, `[new text][text]`.
+  const references = new Set(pieces.flatMap((piece) => piece.around).filter((node) => node.type === "linkReference" && node.referenceType !== "full"));
+  for (const reference of references) {
+    const range = located.get(reference);
+    if (!range || reference.type !== "linkReference") continue;
+    const textEnd = range.to - (reference.referenceType === "collapsed" ? 3 : 1);
+    if (source[textEnd] !== "]") continue;
+    const label = reference.label ?? source.slice(range.from + 1, textEnd);
+    for (const from of froms) {
+      for (const to of tos) {
+        if (from <= range.from || to < from || to > textEnd) continue;
+        for (const form of forms) {
+          const text = `${source.slice(0, from)}${form}${source.slice(to, textEnd + 1)}[${label}]${source.slice(range.to)}`;
+          if (accepts(text)) return text;
+        }
+      }
+    }
+  }
   return null;
+}
+
+/** The text blocks of an editor block, in order. */
+function editorTextBlocks(block: ProseNode): ProseNode[] {
+  if (block.isTextblock) return [block];
+  const found: ProseNode[] = [];
+  block.descendants((node) => {
+    if (node.isTextblock) found.push(node);
+    return !node.isTextblock;
+  });
+  return found;
+}
+
+/**
+ * `source` (whose parse is `tree`, its first child the block `before`) with two of its text
+ * blocks joined the way `after` shows them joined (Backspace at the start of the second):
+ * what lies between the end of the first's text and the start of the second's is taken
+ * out, so that every other byte stays. Null when `after` is no such join of `before`.
+ */
+export function joinTextBlocks(source: string, tree: Root, before: ProseNode, after: ProseNode): string | null {
+  const old = editorTextBlocks(before);
+  const next = editorTextBlocks(after);
+  if (next.length !== old.length - 1) return null;
+  let i = 0;
+  while (i < next.length && next[i] === old[i]) i++;
+  if (i >= next.length || next[i].type !== old[i].type || !next[i].content.eq(old[i].content.append(old[i + 1].content))) return null;
+  for (let k = i + 1; k < next.length; k++) if (!next[k].eq(old[k + 1])) return null;
+  const block = tree.children[0] as RootContent | undefined;
+  if (!block) return null;
+  const parsed: Array<Nodes | null> = [];
+  textBlocksOf(block, parsed);
+  if (parsed.length !== old.length) return null;
+  const [first, second] = [parsed[i], parsed[i + 1]];
+  const end = first && first.type !== "html" ? positionOf(first)?.to : undefined;
+  const start = second && second.type !== "html" ? positionOf(second)?.from : undefined;
+  if (end === undefined || start === undefined || start < end) return null;
+  return source.slice(0, end) + source.slice(start);
 }
 
 // Attributes the editor keeps in step itself, which the Markdown does not hold as written.
 const derived: Record<string, readonly string[]> = { heading: ["id"], list_item: ["label"] };
 
-function sameAttrs(a: ProseNode, b: ProseNode): boolean {
+function sameAttrs(a: ProseNode, b: ProseNode, loose = false): boolean {
   const skip = derived[a.type.name] ?? [];
-  return Object.keys(a.attrs).every((key) => skip.includes(key) || JSON.stringify(a.attrs[key]) === JSON.stringify(b.attrs[key]));
+  return Object.keys(a.attrs).every(
+    (key) => skip.includes(key) || (loose && key === "spread") || JSON.stringify(a.attrs[key]) === JSON.stringify(b.attrs[key]),
+  );
 }
 
-/** Whether two blocks show the same: same nodes, marks and text, apart from the attributes the editor derives. */
-export function sameBlock(a: ProseNode, b: ProseNode): boolean {
+/**
+ * Whether two blocks show the same: same nodes, marks and text, apart from the attributes
+ * the editor derives; with `loose`, also apart from whether lists are spread, which
+ * follows from the blank lines the editor writes after items it split or joined.
+ */
+export function sameBlock(a: ProseNode, b: ProseNode, loose = false): boolean {
   if (a === b) return true;
-  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b) || !Mark.sameSet(a.marks, b.marks)) return false;
+  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b, loose) || !Mark.sameSet(a.marks, b.marks)) return false;
   if (a.isText) return a.text === b.text;
-  for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i))) return false;
+  for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i), loose)) return false;
   return true;
 }
