@@ -10,20 +10,24 @@ export const frameWaitLimitMs = 100;
 export function afterNextFrame(task: () => void): () => void {
   let done = false;
   let frame = 0;
-  let afterFrame: ReturnType<typeof setTimeout> | undefined;
+  const channel = typeof MessageChannel === "function" ? new MessageChannel() : null;
   const run = () => {
     if (done) return;
     cancel();
     task();
   };
   const limit = setTimeout(run, frameWaitLimitMs);
-  // A task queued from the frame's callback runs once that frame is drawn.
-  if (typeof requestAnimationFrame === "function") frame = requestAnimationFrame(() => (afterFrame = setTimeout(run, 0)));
+  // A message posted from the frame's callback is taken once that frame is drawn,
+  // after what the page queued before it and without a timer's clamping.
+  if (channel) channel.port1.onmessage = run;
+  if (typeof requestAnimationFrame === "function") {
+    frame = requestAnimationFrame(() => (channel ? channel.port2.postMessage(null) : setTimeout(run, 0)));
+  }
   function cancel() {
     done = true;
     clearTimeout(limit);
-    if (afterFrame !== undefined) clearTimeout(afterFrame);
     if (frame && typeof cancelAnimationFrame === "function") cancelAnimationFrame(frame);
+    channel?.port1.close();
   }
   return cancel;
 }
