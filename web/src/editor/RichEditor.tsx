@@ -72,7 +72,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
 
     // The text of the latest edits, handed to the store once the frame showing them is
     // drawn: writing the whole document per key would delay that frame. Until then the
-    // hand-over is held, so a save, close or print takes it first.
+    // hand-over is held, so a save, a close or leaving the page takes it first.
     let pendingHandOver: { release(): void; cancel(): void } | null = null;
     const cancelHandOver = () => {
       pendingHandOver?.release();
