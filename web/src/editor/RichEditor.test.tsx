@@ -47,6 +47,7 @@ vi.mock("./formatted-editor", () => ({
 }));
 
 const { RichEditor } = await import("./RichEditor");
+const { commitHeldEdits } = await import("./held-edits");
 
 afterEach(() => {
   cleanup();
@@ -73,7 +74,25 @@ describe("RichEditor", () => {
     act(() => made[0].dispatch(false));
     expect(onChange).not.toHaveBeenCalled();
     act(() => made[0].dispatch(true, "A\n\n\nB!\n"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
     expect(onChange).toHaveBeenCalledWith("A\n\n\nB!\n");
+  });
+
+  test("keys typed within one frame reach the store as one text after it, or at once when a save or close asks", async () => {
+    const { onChange } = renderEditor();
+    await act(async () => {});
+    act(() => {
+      made[0].dispatch(true, "A!\n");
+      made[0].dispatch(true, "A!!\n");
+    });
+    expect(onChange).not.toHaveBeenCalled();
+    act(() => commitHeldEdits());
+    expect(onChange.mock.calls).toEqual([["A!!\n"]]);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+    expect(onChange).toHaveBeenCalledTimes(1);
+    act(() => made[0].dispatch(true, "A!!!\n"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+    expect(onChange.mock.calls).toEqual([["A!!\n"], ["A!!!\n"]]);
   });
 
   test("a theme change carries a fresh edit into the next editor and reports it once", async () => {

@@ -3,7 +3,8 @@ import { memo, startTransition, useEffect, useRef, useState } from "react";
 import "@milkdown/crepe/theme/common/style.css";
 import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
-import { commitHeldEdits } from "./held-edits";
+import { afterNextFrame } from "./after-frame";
+import { commitHeldEdits, holdEdit } from "./held-edits";
 
 /** The tab shown, its text and path, the page theme, and where the editor's text goes. */
 export interface RichEditorProps {
@@ -69,24 +70,38 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       latest.current.onError?.(message);
     };
 
+    // The text of the latest edits, handed to the store once the frame showing them is
+    // drawn: writing the whole document per key would delay that frame. Until then the
+    // hand-over is held, so a save, a close or leaving the page takes it first.
+    let pendingHandOver: { release(): void; cancel(): void } | null = null;
+    const cancelHandOver = () => {
+      pendingHandOver?.release();
+      pendingHandOver?.cancel();
+      pendingHandOver = null;
+    };
+
     const watchChanges = (started: FormattedEditor) => {
       const view = started.view();
       const base = view.props.dispatchTransaction;
+      const handOver = () => {
+        cancelHandOver();
+        if (!instance.alive) return;
+        try {
+          const text = started.markdown();
+          // What the store re-renders (counts, title, marks) may yield to the next key.
+          startTransition(() => latest.current.onChange(text));
+        } catch {
+          // A text that cannot be written now is written with the next change.
+        }
+      };
       view.setProps({
         dispatchTransaction(tr) {
           if (base) base.call(view, tr);
           else view.updateState(view.state.apply(tr));
           if (!tr.docChanged || tr.getMeta("addToHistory") === false) return;
           instance.edited = true;
-          if (!instance.alive) return;
-          try {
-            const text = started.markdown();
-            // The store takes the text now; what it re-renders (counts, title, marks) waits
-            // until the key's frame is drawn instead of delaying it.
-            startTransition(() => latest.current.onChange(text));
-          } catch {
-            // A text that cannot be written now is written with the next change.
-          }
+          if (!instance.alive || pendingHandOver) return;
+          pendingHandOver = { release: holdEdit(handOver), cancel: afterNextFrame(handOver) };
         },
       });
     };
@@ -128,6 +143,8 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
 
     return () => {
       instance.alive = false;
+      // The text is handed over below, once.
+      cancelHandOver();
       if (running) {
         try {
           commitHeldEdits();

@@ -31,6 +31,7 @@ import { lazyTable } from "./lazy-table";
 import { headingIdsOnOpen, syncHeadingIds } from "./heading-ids";
 import { keepListOrder } from "./list-order";
 import { listener } from "@milkdown/kit/plugin/listener";
+import { placeCaretPerFrame } from "./drawn-caret";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -130,6 +131,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, handlePaste: pastePictures }));
     headingIdsOnOpen(ctx);
+    placeCaretPerFrame(ctx);
   });
   // The change listener writes the whole document out at start and after edits for
   // listeners this program never registers (the store takes its text from `markdown()`).

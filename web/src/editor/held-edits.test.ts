@@ -16,6 +16,25 @@ describe("held edits", () => {
     expect(ran).toEqual(["first", "last"]);
   });
 
+  test("a commit that holds another edit has that one committed too; one that holds itself again stops", () => {
+    const ran: string[] = [];
+    holdEdit(() => {
+      ran.push("field");
+      holdEdit(() => ran.push("document text"));
+    });
+    commitHeldEdits();
+    expect(ran).toEqual(["field", "document text"]);
+    let rounds = 0;
+    const again = () => {
+      rounds += 1;
+      if (rounds < 50) holdEdit(again);
+    };
+    holdEdit(again);
+    commitHeldEdits();
+    expect(rounds).toBeLessThan(10);
+    while (rounds < 50) commitHeldEdits();
+  });
+
   test("an image caption typed into commits through its own blur handling, once", () => {
     const root = document.createElement("div");
     const caption = document.createElement("input");

@@ -15,14 +15,21 @@ export function holdEdit(commit: () => void): () => void {
   };
 }
 
-/** Runs every held commit once, in the order they were held. */
+/**
+ * Runs every held commit once, in the order they were held, and then those the
+ * commits held themselves (a field's commit changes the document, whose new
+ * text the editor holds until it hands it to the store).
+ */
 export function commitHeldEdits(): void {
-  for (const commit of [...held]) {
-    held.delete(commit);
-    try {
-      commit();
-    } catch {
-      // An editor already gone has nothing left to commit into.
+  // A few rounds at most: a commit that held itself again would never end.
+  for (let round = 0; round < 4 && held.size > 0; round += 1) {
+    for (const commit of [...held]) {
+      held.delete(commit);
+      try {
+        commit();
+      } catch {
+        // An editor already gone has nothing left to commit into.
+      }
     }
   }
 }

@@ -11,7 +11,9 @@ import {
   storeSession,
   newerSession,
   reduceSession,
+  sessionJson,
   type SessionStorage,
+  type StoredSession,
 } from "./session";
 import { createTab, initialEditorState, type EditorState } from "./store";
 
@@ -221,6 +223,32 @@ describe("loading and storing", () => {
     const record = { version: 1 as const, theme: "light" as const, activeIndex: 0, tabs };
     expect(reduceSession(record, 10).tabs.map((tab) => tab.markdown.length)).toEqual([10, 0, 20, 20]);
     expect(reduceSession(record).tabs.map((tab) => tab.markdown.length)).toEqual([0, 0, 20, 20]);
+  });
+
+  test("records written one after another as the user types read exactly as JSON.stringify writes them", () => {
+    const large = "\u00e9\"quoted\"\n\\ \u2028 \ud83d\ude00 \u0000".repeat(2000);
+    let text = `# Draft ${large}`;
+    const at = (savedAt?: number): StoredSession => ({
+      version: 1,
+      theme: "dark",
+      activeIndex: 1,
+      tabs: [
+        { id: "clean", path: "/d/big.md", markdown: large, savedMarkdown: large, mode: "rich" },
+        { id: "typed", path: null, markdown: text, savedMarkdown: "", mode: "source" },
+        { id: 'odd"id', path: "C:\\notes\\a.md", markdown: "", savedMarkdown: "gone\u0000", mode: "rich" },
+      ],
+      ...(savedAt === undefined ? {} : { savedAt }),
+    });
+    // Keys typed one by one, with the page's whole record and the shell's reduced one by turns.
+    for (let key = 0; key < 4; key += 1) {
+      text += key % 2 ? " " : "x";
+      const whole = at(1_700_000_000_000 + key);
+      expect(sessionJson(whole)).toBe(JSON.stringify(whole));
+      expect(sessionJson(reduceSession(whole))).toBe(JSON.stringify(reduceSession(whole)));
+    }
+    expect(sessionJson(at())).toBe(JSON.stringify(at()));
+    const empty = { version: 1 as const, theme: "system" as const, activeIndex: 0, tabs: [] };
+    expect(sessionJson(empty)).toBe(JSON.stringify(empty));
   });
 
   test("the newer record wins; one without a time counts as oldest", () => {

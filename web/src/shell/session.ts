@@ -143,6 +143,37 @@ export function reduceSession(session: StoredSession, limit = 0): StoredSession 
  */
 export const shellRecordCleanTextLimit = 256 * 1024;
 
+// The JSON form of the texts written by the last two records (the page's and the
+// shell's are written by turns). A keystroke changes one text; the others, often
+// far larger, are not escaped again for every record.
+let quotedNow = new Map<string, string>();
+let quotedBefore = new Map<string, string>();
+
+function quoted(text: string, used: Map<string, string>): string {
+  let json = used.get(text) ?? quotedNow.get(text) ?? quotedBefore.get(text);
+  json ??= JSON.stringify(text);
+  used.set(text, json);
+  return json;
+}
+
+/** The session as compact JSON, the very text `JSON.stringify` gives for it. */
+export function sessionJson(session: StoredSession): string {
+  const used = new Map<string, string>();
+  const tabs = session.tabs.map(
+    (tab) =>
+      `{"id":${JSON.stringify(tab.id)},"path":${JSON.stringify(tab.path)},` +
+      `"markdown":${quoted(tab.markdown, used)},"savedMarkdown":${quoted(tab.savedMarkdown, used)},` +
+      `"mode":${JSON.stringify(tab.mode)}}`,
+  );
+  quotedBefore = quotedNow;
+  quotedNow = used;
+  const stamp = session.savedAt === undefined ? "" : `,"savedAt":${JSON.stringify(session.savedAt)}`;
+  return (
+    `{"version":${JSON.stringify(session.version)},"theme":${JSON.stringify(session.theme)},` +
+    `"activeIndex":${JSON.stringify(session.activeIndex)},"tabs":[${tabs.join(",")}]${stamp}}`
+  );
+}
+
 /**
  * Writes the session as compact JSON; when the storage refuses it (it is full),
  * writes it again without the text of clean files on disk. Nothing without a storage.
@@ -150,13 +181,13 @@ export const shellRecordCleanTextLimit = 256 * 1024;
 export function storeSession(session: StoredSession, storage: SessionStorage | null = pageStorage()): StoreOutcome {
   if (!storage) return "refused";
   try {
-    storage.setItem(sessionKey, JSON.stringify(session));
+    storage.setItem(sessionKey, sessionJson(session));
     return "whole";
   } catch {
     // A full storage keeps the previous record; try the smaller form.
   }
   try {
-    storage.setItem(sessionKey, JSON.stringify(reduceSession(session)));
+    storage.setItem(sessionKey, sessionJson(reduceSession(session)));
     return "reduced";
   } catch {
     return "refused";
@@ -198,5 +229,5 @@ export async function loadSessionFile(): Promise<StoredSession | null> {
 
 /** Replaces the record in the program's data folder; rejects with the shell's failure text. */
 export async function storeSessionFile(session: StoredSession): Promise<void> {
-  await invokeCommand("write_session_record", { contents: JSON.stringify(session) });
+  await invokeCommand("write_session_record", { contents: sessionJson(session) });
 }

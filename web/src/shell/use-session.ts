@@ -204,7 +204,10 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
 
   // Immediate writes when the page goes away, and the browser's leave question.
   useEffect(() => {
-    const onPageHide = () => writeSession();
+    const onPageHide = () => {
+      commitHeldEdits();
+      writeSession();
+    };
     window.addEventListener("pagehide", onPageHide);
     if (isDesktopShell()) return () => window.removeEventListener("pagehide", onPageHide);
     const onBeforeUnload = (event: BeforeUnloadEvent) => {

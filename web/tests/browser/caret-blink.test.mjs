@@ -59,3 +59,41 @@ for (const theme of ["light", "dark"])
       await close();
     }
   });
+
+test("the drawn caret follows typed keys to where the text caret is", async () => {
+  const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: "First line of text.\n\nSecond line.\n" }]);
+  try {
+    await page.waitForSelector(".ProseMirror p");
+    // Where the caret element is drawn, beside where the selection's collapsed range is.
+    const gap = () =>
+      page.evaluate(
+        () =>
+          new Promise((resolve) =>
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => {
+                const range = getSelection().getRangeAt(0).cloneRange();
+                range.collapse(true);
+                const rects = range.getClientRects();
+                const text = rects[rects.length - 1] ?? { left: NaN, top: NaN };
+                const caret = document.querySelector(".prosemirror-virtual-cursor")?.getBoundingClientRect() ?? { left: NaN, top: NaN };
+                resolve({ left: Math.abs(caret.left + 1 - text.left), top: Math.abs(caret.top - text.top), height: caret.height });
+              }),
+            ),
+          ),
+      );
+    const near = (at, what) => {
+      assert.ok(at.left <= 2 && at.top <= 2 && at.height > 10, `${what}: ${JSON.stringify(at)}`);
+    };
+    await page.click(".ProseMirror p");
+    await page.keyboard.press("End");
+    near(await gap(), "after a click and End");
+    await page.keyboard.type(" More words");
+    near(await gap(), "after typing");
+    await page.keyboard.press("Home");
+    await page.keyboard.type("Now ");
+    near(await gap(), "after typing at the start of a line");
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
