@@ -96,7 +96,7 @@ test("printing a long document puts every block on paper, the far ones and the c
   const { session } = await openLong(home, { PENRILL_TEST_PRINT_DIR: outDir });
   try {
     xdotool(["key", "--clearmodifiers", "ctrl+p"]);
-    await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`, 15000);
+    await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
     await session.eval(`const select = document.querySelector('[data-testid="print-printer"]');
       select.value = "Print to File";
       select.dispatchEvent(new Event("change", { bubbles: true }));
