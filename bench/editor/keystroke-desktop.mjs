@@ -8,7 +8,8 @@
 // editable is from the page's start to the editor holding the focus.
 // DOC=mixed types into the generated mixed document instead of package READMEs;
 // IN_PAGE=1 adds insertions made from a page script through the editor view;
-// VIEWS=rich or VIEWS=source measures one view only.
+// VIEWS=rich or VIEWS=source measures one view only; KEYSTROKES=0 times the
+// open only.
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
 import { makeHome, startSession, seedSession, editorWindow, xdotool, sleep, waitFor } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, readmeMarkdown, sizes, summary } from "./documents.mjs";
@@ -186,6 +187,10 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
       await seedSession(session, record);
       await sleep(500);
       const editable = await waitEditable(session, mode);
+      if (keys === 0) {
+        console.log(`| ${label} | ${mode} | ${(editable / 1000).toFixed(2)} s | | |`);
+        continue;
+      }
       await sleep(bytes > 512 * 1024 ? 3000 : 1000);
       try {
         const rows = await measureView(session, window, mode, keys);

@@ -18,6 +18,20 @@ export function labelClass(listType: string, checked: boolean | null): string {
   return checked ? "checked" : "unchecked";
 }
 
+// Parsed label icons by their markup: cloning one is far cheaper than parsing
+// the same markup again for each of thousands of items.
+const labelTemplates = new Map<string, HTMLTemplateElement>();
+
+function labelIcon(doc: Document, markup: string): Node {
+  let template = labelTemplates.get(markup);
+  if (!template || template.ownerDocument !== doc) {
+    template = doc.createElement("template");
+    template.innerHTML = markup;
+    labelTemplates.set(markup, template);
+  }
+  return template.content.cloneNode(true);
+}
+
 class PlainListItem implements NodeView {
   dom: HTMLElement;
   contentDOM: HTMLElement;
@@ -74,7 +88,7 @@ class PlainListItem implements NodeView {
     this.label.className = `milkdown-icon label ${labelClass(listType, checked)}${readonly ? " readonly" : ""}`;
     // An ordinal is the document's own text; bullets and boxes are the theme's icons.
     if (checked == null && listType !== "bullet") this.label.textContent = label;
-    else this.label.innerHTML = this.renderLabel({ label, listType, checked, readonly }).trim();
+    else this.label.replaceChildren(labelIcon(this.label.ownerDocument, this.renderLabel({ label, listType, checked, readonly }).trim()));
   }
 
   update(node: ProseNode) {

@@ -1,0 +1,118 @@
+// A long document in the formatted view: what lies far below is left undrawn at
+// open, yet keys, find and printing reach all of it, and the untouched text
+// saves back byte for byte.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { editorWindow, makeHome, seedSession, sleep, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
+import { waitForPdf } from "./lib/printing.mjs";
+
+const sections = 120;
+const section = (n) =>
+  [
+    `## Part ${n}`,
+    `Notes for part ${n} run over a line or two of plain text, with **strong** words and \`code ${n}\`.`,
+    `- first point of part ${n}\n- second point of part ${n}`,
+    `| Key | Value |\n| --- | ----- |\n| k${n} | ${n} |`,
+    // No blank line before the fence: the caret goes from this paragraph straight into the code.
+    `Before the code of part ${n}.\n` + "```js\n" + `const part${n} = ${n};\nconsole.log(part${n});` + "\n```",
+  ].join("\n\n");
+const original = Array.from({ length: sections }, (_, i) => section(i + 1)).join("\n\n") + "\n\nThe last words of the notes.\n";
+
+/** Polls a page expression until it is truthy. */
+async function until(session, expression, timeoutMs = 60000) {
+  const found = await waitFor(async () => {
+    try {
+      return await session.eval(`return ${expression};`);
+    } catch {
+      return null;
+    }
+  }, timeoutMs, 100);
+  assert.ok(found.value, `waited for ${expression}`);
+  return found.value;
+}
+
+async function openLong(home, env = {}) {
+  const path = join(home.dir, "long.md");
+  writeFileSync(path, original);
+  const session = await startSession(home, env);
+  await seedSession(session, { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "long", path, markdown: "", savedMarkdown: "", mode: "rich" }] });
+  await until(session, `document.activeElement?.classList.contains("ProseMirror") && document.querySelectorAll(".ProseMirror > p").length > ${sections}`);
+  const win = await editorWindow();
+  xdotool(["windowfocus", "--sync", win]);
+  await sleep(500);
+  return { session, path };
+}
+
+test("in a long document a key into a code block far below that is not built yet edits that code, and find reaches text never shown", async () => {
+  const home = makeHome();
+  const { session, path } = await openLong(home);
+  try {
+    // The caret at the end of the paragraph before the last code block, which is not built yet.
+    const before = `Before the code of part ${sections}.`;
+    const placed = await session.eval(
+      `const target = [...document.querySelectorAll(".ProseMirror > p")].find((p) => p.textContent === arguments[0]);
+       const code = target.nextElementSibling;
+       const built = code.querySelector(".cm-editor") !== null;
+       document.querySelector(".ProseMirror").focus();
+       const range = document.createRange();
+       range.selectNodeContents(target);
+       range.collapse(false);
+       getSelection().removeAllRanges();
+       getSelection().addRange(range);
+       return built;`,
+      [before],
+    );
+    assert.equal(placed, false, "the code block below is still a plain rendering");
+    await sleep(300);
+    xdotool(["key", "--clearmodifiers", "Down"]);
+    await sleep(300);
+    xdotool(["type", "--delay", "30", "X"]);
+    await sleep(300);
+    xdotool(["key", "--clearmodifiers", "ctrl+s"]);
+
+    await waitFor(() => readFileSync(path, "utf8") !== original, 10000, 100);
+    const saved = readFileSync(path, "utf8");
+    const at = saved.indexOf("X");
+    assert.notEqual(at, -1, "the key reached the document");
+    assert.equal(saved.slice(0, at) + saved.slice(at + 1), original, "one character added, every other byte kept");
+    const codeStart = original.lastIndexOf("```js\n") + "```js\n".length;
+    const codeEnd = original.lastIndexOf("\n```");
+    assert.ok(at >= codeStart && at <= codeEnd, `typed inside the last code block: ${JSON.stringify(saved.slice(at - 30, at + 30))}`);
+    // The middle of the document was never in view.
+    assert.equal(await session.eval(`getSelection().removeAllRanges(); return window.find("second point of part ${sections / 2}");`), true, "find reaches it");
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
+test("printing a long document puts every block on paper, the far ones and the code included", async () => {
+  const home = makeHome();
+  const outDir = join(home.dir, "printed");
+  mkdirSync(outDir);
+  const { session } = await openLong(home, { PENRILL_TEST_PRINT_DIR: outDir });
+  try {
+    xdotool(["key", "--clearmodifiers", "ctrl+p"]);
+    await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
+    await session.eval(`const select = document.querySelector('[data-testid="print-printer"]');
+      select.value = "Print to File";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+      return true;`);
+    await session.click('[data-testid="print-confirm"]');
+    const pdf = join(outDir, "print-1.pdf");
+    assert.ok(await waitForPdf(pdf, 120000), "the PDF is written");
+    const printed = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+    for (const n of [1, sections / 2, sections]) {
+      for (const line of [`Notes for part ${n} run over`, `second point of part ${n}`, `k${n}`, `const part${n} = ${n};`, `console.log(part${n});`]) {
+        assert.ok(printed.includes(line), `${line} is printed`);
+      }
+    }
+    assert.ok(printed.includes("The last words of the notes."));
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
