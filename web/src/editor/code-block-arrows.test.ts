@@ -38,7 +38,7 @@ test.each([
   ["Before.", "start", "right", "not at the block's edge"],
   ["Before.", "end", "left", "going away from the code"],
   ["After.", "end", "right", "no code block that way"],
-] as const)("from the %s paragraph's %s, %s is left to the editor: %s", async (paragraph, at, direction) => {
+] as const)("from the %s paragraph's %s, %s is left to the editor: %s", async (paragraph, at, direction, _why) => {
   const view = await caretIn(paragraph, at);
   const before = view.state.selection;
   expect(enterUnbuiltCodeBlock(view, direction)).toBe(false);
