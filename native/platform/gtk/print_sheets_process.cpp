@@ -10,7 +10,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/gtk/print_gtk.h"
 
@@ -119,19 +118,20 @@ void on_child_exited(GObject* source, GAsyncResult* result, gpointer data) {
         g_clear_error(&error);  // cancelled: whoever asked has gone
         return;
     }
-    SheetsResult drawn;
-    const auto text = read_file(waiting->answer_path);
-    try {
-        if (!text) throw std::runtime_error("no answer");
-        drawn = result_of(nlohmann::json::parse(*text));
-    } catch (const std::exception&) {
-        drawn = SheetsResult{};
-        drawn.error = g_subprocess_get_if_signaled(child)
-                          ? std::string("the sheet redraw was killed by signal ") +
-                                std::to_string(g_subprocess_get_term_sig(child))
-                          : "the sheet redraw ended without an answer";
+    std::optional<SheetsResult> drawn;
+    if (const auto text = read_file(waiting->answer_path)) {
+        try {
+            drawn = result_of(nlohmann::json::parse(*text));
+        } catch (const nlohmann::json::exception&) {
+        }
     }
-    waiting->done(std::move(drawn));
+    if (!drawn) {
+        drawn.emplace();
+        drawn->error = g_subprocess_get_if_signaled(child)
+                           ? "the sheet redraw was killed by signal " + std::to_string(g_subprocess_get_term_sig(child))
+                           : "the sheet redraw ended without an answer";
+    }
+    waiting->done(std::move(*drawn));
 }
 
 }  // namespace
