@@ -8,7 +8,8 @@
 #include "app/run_application.h"
 #include "platform/print.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto code = penrill::shell::compose_sheets_if_asked(argc, argv)) return *code;
     penrill::app::run_application_with([](penrill::shell::AppBuilder& builder) {
         penrill::shell::allow_automation(builder);
         if (const char* url = std::getenv("PENRILL_TEST_START_URL")) builder.start_url_override = url;

@@ -85,6 +85,12 @@ struct PrintEnd {
 void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, std::optional<std::string> job_title,
                                std::function<void(PrintEnd)> did_run);
 
+/// The entry of the child process that redraws a print's sheets: when the
+/// program was started as that child, does the redraw without any display and
+/// gives the exit code; otherwise nothing. Every program that prints calls it
+/// first thing in `main`.
+std::optional<int> compose_sheets_if_asked(int argc, char** argv);
+
 /// The test host's stand-in for the user: every print dialog is confirmed at
 /// once as prepared, and prints to the file printer go to
 /// `<folder>/print-<n>.pdf` (n counting from 1). Never used by the shipped program.

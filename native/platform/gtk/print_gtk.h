@@ -4,6 +4,7 @@
 #include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/print.h"
@@ -55,5 +56,28 @@ struct SheetsResult {
 /// bottom, into `output_path` as "pdf", "ps" or "svg".
 SheetsResult compose_sheets(const std::string& source_pdf, const SheetChoice& choice, int across, int down,
                             const PageMargins& margins, const std::string& output_path, const std::string& format);
+
+/// One redraw of sheets, as `compose_sheets` takes it.
+struct SheetsRequest {
+    std::string source_pdf;
+    SheetChoice choice;
+    int across = 1;
+    int down = 1;
+    PageMargins margins;
+    std::string output_path;
+    std::string format = "pdf";
+};
+
+/// Starts `compose_sheets` for `request` in a child process of this program,
+/// exchanging a request and an answer file in `folder`, and returns the child
+/// (a reference). `done` gets the answer on the main thread once the child
+/// ends; a child that ends without one gives a failed result. Cancelling
+/// `cancellable` drops `done` unrun (the caller kills the child). When the
+/// child cannot start, returns nullptr with `error` set and `done` unrun.
+GSubprocess* compose_sheets_in_child(const SheetsRequest& request, const std::string& folder, GCancellable* cancellable,
+                                     std::function<void(SheetsResult)> done, std::string* error);
+
+/// Removes the request and answer files of `compose_sheets_in_child` from `folder`.
+void remove_sheets_exchange(const std::string& folder);
 
 }  // namespace penrill::shell

@@ -6,7 +6,8 @@
 // numbers, while rendering the whole document one page per sheet to a PDF
 // works. So every print is rendered that way to a private PDF first; the
 // chosen pages are then numbered and laid out on sheets here, and the result
-// goes to the file the user chose or to the queue as a print job.
+// goes to the file the user chose or to the queue as a print job. The redraw
+// runs in a child process, so the fonts it loads leave with it.
 #include <glib/gstdio.h>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ struct PrintRun {
     WebKitPrintOperation* operation = nullptr;  // while the page renders
     gulong crash_handler = 0;
     bool render_failed = false;
+    GSubprocess* composer = nullptr;       // while the sheets are redrawn
+    GCancellable* composing = nullptr;
 
     ~PrintRun() {
         if (dialog) {
@@ -61,7 +64,16 @@ struct PrintRun {
             g_signal_handlers_disconnect_by_data(operation, this);
             g_object_unref(operation);
         }
+        if (composing) {
+            g_cancellable_cancel(composing);  // its answer finds no run
+            g_object_unref(composing);
+        }
+        if (composer) {
+            g_subprocess_force_exit(composer);
+            g_object_unref(composer);
+        }
         if (!temp_folder.empty()) {
+            remove_sheets_exchange(temp_folder);
             for (const char* name : {"pages.pdf", "sheets.pdf"}) g_remove((temp_folder + "/" + name).c_str());
             g_rmdir(temp_folder.c_str());
         }
@@ -165,6 +177,17 @@ SheetChoice sheet_choice(PrintRun* run) {
     return choice;
 }
 
+void on_sheets_drawn(PrintRun* run, const SheetsResult& drawn, const std::string& sheets) {
+    g_clear_object(&run->composer);
+    g_clear_object(&run->composing);
+    if (drawn.nothing_chosen && drawn.document_pages > 0) {
+        return PrintRun::finish(run, PrintEnd{PrintEnd::Kind::NoChosenPage, drawn.document_pages});
+    }
+    if (!drawn.ok) g_warning("Penrill could not draw the print's sheets: %s", drawn.error.c_str());
+    if (!drawn.ok || run->to_file) return PrintRun::finish(run, drawn.ok);
+    send_to_queue(run, sheets);
+}
+
 void on_rendered(WebKitPrintOperation*, gpointer data) {
     auto* run = static_cast<PrintRun*>(data);
     g_signal_handlers_disconnect_by_data(run->operation, run);
@@ -176,14 +199,22 @@ void on_rendered(WebKitPrintOperation*, gpointer data) {
                               gtk_page_setup_get_bottom_margin(run->setup, GTK_UNIT_POINTS)};
     // The user's file is written only from a whole render, so a web process
     // that dies mid-print leaves no torn file behind.
-    const std::string sheets = run->to_file ? run->output_path : run->temp_folder + "/sheets.pdf";
-    const SheetsResult drawn = compose_sheets(run->temp_folder + "/pages.pdf", sheet_choice(run), run->across, run->down,
-                                              margins, sheets, run->to_file ? run->format : "pdf");
-    if (drawn.nothing_chosen && drawn.document_pages > 0) {
-        return PrintRun::finish(run, PrintEnd{PrintEnd::Kind::NoChosenPage, drawn.document_pages});
+    const SheetsRequest request{run->temp_folder + "/pages.pdf",
+                                sheet_choice(run),
+                                run->across,
+                                run->down,
+                                margins,
+                                run->to_file ? run->output_path : run->temp_folder + "/sheets.pdf",
+                                run->to_file ? run->format : "pdf"};
+    run->composing = g_cancellable_new();
+    std::string error;
+    run->composer = compose_sheets_in_child(
+        request, run->temp_folder, run->composing,
+        [run, sheets = request.output_path](SheetsResult drawn) { on_sheets_drawn(run, drawn, sheets); }, &error);
+    if (!run->composer) {
+        g_warning("Penrill could not start drawing the print's sheets: %s", error.c_str());
+        PrintRun::finish(run, false);
     }
-    if (!drawn.ok || run->to_file) return PrintRun::finish(run, drawn.ok);
-    send_to_queue(run, sheets);
 }
 
 void start_print(PrintRun* run) {
