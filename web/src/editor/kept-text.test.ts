@@ -1,44 +1,13 @@
-import { afterEach, describe, expect, test } from "vitest";
-import type { Node as ProseNode } from "@milkdown/kit/prose/model";
-import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
+import { describe, expect, test } from "vitest";
+import type { FormattedEditor } from "./formatted-editor";
+import { editorPerTest, positionAfter } from "./opened-editor";
 
-let editor: FormattedEditor | null = null;
-
-afterEach(async () => {
-  await editor?.destroy();
-  editor = null;
-});
-
-async function open(markdown: string): Promise<FormattedEditor> {
-  const root = document.createElement("div");
-  document.body.append(root);
-  editor = makeFormattedEditor({ root, markdown, theme: "light", documentPath: () => null });
-  await editor.start();
-  return editor;
-}
-
-/** Position just after the text `marker` in the first text block holding it. */
-function endOf(doc: ProseNode, marker: string): number {
-  let found = -1;
-  doc.descendants((node, pos) => {
-    if (found >= 0) return false;
-    if (node.isTextblock && node.textContent.includes(marker)) {
-      let offset = 0;
-      node.forEach((child, childOffset) => {
-        if (child.isText && child.text!.includes(marker)) offset = childOffset + child.text!.indexOf(marker) + marker.length;
-      });
-      found = pos + 1 + offset;
-      return false;
-    }
-    return true;
-  });
-  if (found < 0) throw new Error(`No text block holds ${marker}`);
-  return found;
-}
+const openEditor = editorPerTest();
+const open = async (markdown: string) => (await openEditor(markdown)).editor;
 
 function typeAfter(opened: FormattedEditor, marker: string, typed: string) {
   const view = opened.view();
-  view.dispatch(view.state.tr.insertText(typed, endOf(view.state.doc, marker)));
+  view.dispatch(view.state.tr.insertText(typed, positionAfter(view.state.doc, marker)));
 }
 
 const crlf = (text: string) => text.replace(/\n/g, "\r\n");

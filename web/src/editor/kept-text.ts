@@ -12,7 +12,17 @@ import { collapseBlankLines } from "./blank-lines";
 import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
-import { joinTextBlocks, sameBlock, spliceTextEdit, spliceWords, textEditBetween } from "./text-splice";
+import {
+  edgeSpaces,
+  joinTextBlocks,
+  joinTopLevelBlocks,
+  sameBlock,
+  spliceTextEdit,
+  spliceWords,
+  splitTopLevelBlock,
+  textEditBetween,
+  withoutEdgeSpaces,
+} from "./text-splice";
 import { mergeChangedLines } from "./line-merge";
 
 /** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
@@ -184,6 +194,18 @@ export function keepSourceText(
   };
   // Units whose text an edit was carried into, in order.
   const edited: number[] = [];
+  /** Puts `units` in place of the `count` units from `index` on (a split or join of blocks). */
+  const replaceUnits = (index: number, count: number, units: Placed[]) => {
+    placed.splice(index, count, ...units);
+    startsAt.clear();
+    unitOf.clear();
+    edited.length = 0;
+    placed.forEach((unit, k) => {
+      if (unit.nodes.length > 0) startsAt.set(unit.nodes[0], k);
+      for (const node of unit.nodes) unitOf.set(node, k);
+      if (unit.text !== undefined) edited.push(k);
+    });
+  };
   /** The stored text of units `from` to `to`, edits carried over included. */
   const textOf = (from: number, to: number): string => {
     let text = "";
@@ -215,6 +237,18 @@ export function keepSourceText(
    * the editor writes differently for the block change. False when neither reads back
    * as `node`.
    */
+  /** The parse of `candidate` when it reads as the one block `node` and nothing else; null otherwise. */
+  const readAs = (candidate: string, node: ProseNode, loose = false): Root | null => {
+    const { doc: block, tree } = reader.read(withDefinitions(candidate));
+    if (block.childCount === 0) return null;
+    const read = block.child(0);
+    if (!sameBlock(read, node, loose) && !(node.isTextblock && sameBlock(read, withoutEdgeSpaces(node), loose))) return null;
+    for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return null;
+    return tree;
+  };
+  const textOfUnit = (unit: Placed) => unit.text ?? source.slice(unit.from, unit.to);
+  const treeOfUnit = (unit: Placed) => (unit.tree ??= reader.read(withDefinitions(textOfUnit(unit))).tree);
+
   const carry = (index: number, node: ProseNode, doc: ProseNode): boolean => {
     const unit = placed[index];
     const old = unit.nodes[0];
@@ -225,28 +259,23 @@ export function keepSourceText(
     }
     // An empty paragraph stands for a blank line, which the gaps around it write.
     if (isEmptyParagraph(node)) return false;
-    const text = unit.text ?? source.slice(unit.from, unit.to);
+    const text = textOfUnit(unit);
     let tree: Root | null = null;
     const accepts = (candidate: string, loose = false) => {
-      const read = reader.read(withDefinitions(candidate));
-      const { doc: block } = read;
-      if (block.childCount === 0 || !sameBlock(block.child(0), node, loose)) return false;
-      for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return false;
-      tree = read.tree;
-      return true;
+      tree = readAs(candidate, node, loose);
+      return tree !== null;
     };
     let result: string | null = null;
     try {
       if (edit) {
-        unit.tree ??= reader.read(withDefinitions(text)).tree;
+        const parsed = treeOfUnit(unit);
         // Most keys type or delete words, which need no reading back.
-        result = spliceWords(text, unit.tree, edit, definitions() !== "");
-        if (result !== null) tree = unit.tree;
-        else result = spliceTextEdit(text, unit.tree, edit, accepts);
+        result = spliceWords(text, parsed, edit, definitions() !== "");
+        if (result !== null) tree = parsed;
+        else result = spliceTextEdit(text, parsed, edit, accepts);
       }
       if (result === null && !edit) {
-        unit.tree ??= reader.read(withDefinitions(text)).tree;
-        const joined = joinTextBlocks(text, unit.tree, old, node);
+        const joined = joinTextBlocks(text, treeOfUnit(unit), old, node);
         if (joined !== null && accepts(joined, true)) result = joined;
       }
       if (result === null) {
@@ -268,6 +297,78 @@ export function keepSourceText(
     return true;
   };
 
+  const nextWithNodes = (index: number) => {
+    let next = index + 1;
+    while (next < placed.length && placed[next].nodes.length === 0) next++;
+    return next;
+  };
+  /** Whether unit `index` starts with `child`; past the last unit, whether there is no child. */
+  const startsWith = (index: number, child: ProseNode | undefined) =>
+    child === undefined ? index >= placed.length : placed[index]?.nodes[0] === child;
+
+  /** The blank line between two blocks as the document writes it near unit `index`. */
+  const blankLineNear = (index: number): string => {
+    for (const gap of [placed[index + 1], placed[index - 1]]) {
+      if (gap?.kind !== "gap" || gap.nodes.length > 0) continue;
+      const text = textOfUnit(gap);
+      if (/^[ \t]*\r?\n[ \t]*\r?\n$/.test(text)) return text;
+    }
+    const after = source.startsWith("\r\n", placed[index].to) ? "\r\n" : source[placed[index].to] === "\n" ? "\n" : ending;
+    return after + after;
+  };
+
+  /**
+   * Carries Enter that split unit `index`'s text block in two into its text: each half
+   * keeps its own bytes, with a blank line between them. False when no cut reads back
+   * as the two blocks.
+   */
+  const split = (index: number, first: ProseNode, second: ProseNode): boolean => {
+    const unit = placed[index];
+    if (unit.nodes.length !== 1) return false;
+    try {
+      for (const [head, tail] of splitTopLevelBlock(textOfUnit(unit), treeOfUnit(unit), unit.nodes[0], first, second)) {
+        if (head.trim() === "" || tail.trim() === "") continue;
+        const headTree = readAs(head, first);
+        const tailTree = headTree && readAs(tail, second);
+        if (!headTree || !tailTree) continue;
+        // A paragraph cut from a heading would take in a line right under it.
+        const under = placed[index + 1];
+        if (unit.type !== "paragraph" && tailTree.children[0].type === "paragraph" && under && under.nodes.length === 0 && !/\n[ \t]*\r?\n/.test(textOfUnit(under))) continue;
+        const at = unit.to;
+        replaceUnits(index, 1, [
+          { ...unit, nodes: [first], text: head, tree: headTree },
+          { from: at, to: at, kind: "gap", nodes: [], definitions: [], text: blankLineNear(index) },
+          { from: at, to: at, kind: "block", nodes: [second], definitions: [], type: tailTree.children[0].type, marker: null, text: tail, tree: tailTree },
+        ]);
+        return true;
+      }
+    } catch {
+      // Written anew below.
+    }
+    return false;
+  };
+
+  /**
+   * Carries Backspace that joined unit `index`'s text block with unit `second`'s into their
+   * text: only what lay between the two texts goes. False when that does not read back as `node`.
+   */
+  const join = (index: number, second: number, node: ProseNode): boolean => {
+    const [head, tail] = [placed[index], placed[second]];
+    if (tail.kind !== "block" || tail.nodes.length !== 1 || tail.type === undefined) return false;
+    try {
+      const spaces = edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead;
+      const text = joinTopLevelBlocks(textOfUnit(head), treeOfUnit(head), textOfUnit(tail), treeOfUnit(tail), spaces);
+      const tree = text === null ? null : readAs(text, node);
+      if (text === null || tree === null) return false;
+      replaceUnits(index, second - index + 1, [
+        { ...head, to: tail.to, nodes: [node], definitions: [...head.definitions, ...tail.definitions], text, tree },
+      ]);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+
   /** Carries into the stored text every edit of text alone in a block whose neighbours are as they were. */
   const carryEdits = (children: readonly ProseNode[], doc: ProseNode) => {
     for (let at = 0; at < children.length; at++) {
@@ -278,11 +379,18 @@ export function keepSourceText(
       while (index < placed.length && placed[index].nodes.length === 0) index++;
       const unit = placed[index];
       if (!unit || unit.kind !== "block" || unit.nodes.length !== 1 || unit.type === undefined) continue;
-      let next = index + 1;
-      while (next < placed.length && placed[next].nodes.length === 0) next++;
+      const next = nextWithNodes(index);
       const following = children[at + 1];
-      if (following === undefined ? next < placed.length : placed[next]?.nodes[0] !== following) continue;
-      carry(index, children[at], doc);
+      if (startsWith(next, following)) {
+        carry(index, children[at], doc);
+      } else if (following !== undefined && !unitOf.has(following) && startsWith(next, children[at + 2])) {
+        if (split(index, children[at], following)) at++;
+      } else {
+        // The blank lines between two joined blocks went before them (their empty paragraphs first).
+        let second = index + 1;
+        while (second < placed.length && placed[second].kind === "gap") second++;
+        if (second < placed.length && startsWith(nextWithNodes(second), following)) join(index, second, children[at]);
+      }
     }
   };
   const endsWithLineBreak = source === prefix || /[\r\n]$/.test(source);

@@ -26,6 +26,9 @@ test.each([
   ["a new item in an ordered list with wide spacing", "1.  one\n2.  two\n", (view: EditorView) => newItemAfter(view, "one", "new"), "1.  one\n2.  new\n3.  two\n"],
   ["a new mark in a CR LF list", crlf("- [x](./x.md) one\n- two\n- three\n"), (view: EditorView) => bold(view, "two"), crlf("- [x](./x.md) one\n- **two**\n- three\n")],
   ["a new mark in a quotation", "> Tom & Jerry,\n> a word\n> and more\n", (view: EditorView) => bold(view, "word"), "> Tom & Jerry,\n> a **word**\n> and more\n"],
+  ["a new item in a nested list", "- a\n  * b\n  * c\n- d\n", (view: EditorView) => newItemAfter(view, "b", "new"), "- a\n  * b\n  * new\n  * c\n- d\n"],
+  ["a new mark in a table cell", "| a   | b |\n|-----|:--|\n| one | two |\n| three | 4 |\n", (view: EditorView) => bold(view, "two"), "| a   | b |\n|-----|:--|\n| one | **two** |\n| three | 4 |\n"],
+  ["a new mark in a CR LF table without outer pipes", crlf("a | b\n--|--\none | two\n"), (view: EditorView) => bold(view, "two"), crlf("a | b\n--|--\none | **two**\n")],
 ])("%s changes only its lines", async (_name, text, edit, expected) => {
   const { editor } = await openEditor(text);
   edit(editor.view());
@@ -33,13 +36,21 @@ test.each([
 });
 
 /** Presses `key` with the caret at `pos`, as the editor's own key handling takes it. */
-const press = (view: EditorView, key: "Enter" | "Backspace", pos: number) => {
-  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, pos)));
+const press = (view: EditorView, key: "Enter" | "Backspace", pos?: number) => {
+  if (pos !== undefined) view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, pos)));
   const event = new KeyboardEvent("keydown", { key, keyCode: key === "Enter" ? 13 : 8 });
   if (!view.someProp("handleKeyDown", (handle) => handle(view, event))) throw new Error(`${key} not handled`);
 };
 
-// Enter and Backspace in a list: the items and lines not touched keep their bytes.
+const joinToParagraphBefore = (word: string) => (view: EditorView) => {
+  // The first Backspace takes the blank line between, the second joins the two.
+  press(view, "Backspace", spanOf(view.state.doc, word)[0]);
+  press(view, "Backspace");
+};
+const enterAt = (pos: (view: EditorView) => number) => (view: EditorView) => press(view, "Enter", pos(view));
+const references = "\n\n[x]: https://e.com\n[y]: ./y.md\n";
+
+// Enter and Backspace: the blocks, items and lines not touched keep their bytes.
 test.each([
   [
     "Backspace twice at the start of an item joins it to the one before",
@@ -58,6 +69,53 @@ test.each([
       view.dispatch(view.state.tr.insertText("new"));
     },
     "* alpha [x]\n* new\n* beta & c\n\n[x]: https://e.com\n",
+  ],
+  [
+    "Backspace at the start of a paragraph joins it to the one before",
+    `See [x] \\& more.\n\n  Then [y] & *this*,\nand that.${references}`,
+    joinToParagraphBefore("Then"),
+    `See [x] \\& more.Then [y] & *this*,\nand that.${references}`,
+  ],
+  [
+    "Backspace joins paragraphs of a CR LF file",
+    crlf(`# Title\n\nSee [x] more.\n\nThen [y].${references}`),
+    joinToParagraphBefore("Then"),
+    crlf(`# Title\n\nSee [x] more.Then [y].${references}`),
+  ],
+  [
+    "Enter in the middle of a paragraph, before a space",
+    `See [x] \\& more here,\nthen [y].${references}`,
+    enterAt((view) => spanOf(view.state.doc, "more")[1]),
+    `See [x] \\& more\n\nhere,\nthen [y].${references}`,
+  ],
+  [
+    "Enter in the middle of a paragraph, after a space",
+    `See [x] \\& more here,\nthen [y].${references}`,
+    enterAt((view) => spanOf(view.state.doc, "here")[0]),
+    `See [x] \\& more\n\nhere,\nthen [y].${references}`,
+  ],
+  [
+    "Enter in a paragraph of a CR LF file, its blank line as the file writes them",
+    crlf(`One [x].\n\nSee [x] more here.${references}`),
+    enterAt((view) => spanOf(view.state.doc, "more")[1]),
+    crlf(`One [x].\n\nSee [x] more\n\nhere.${references}`),
+  ],
+  [
+    "Enter in a heading",
+    "# Install [x] now\nRun it.\n\n[x]: https://e.com\n",
+    enterAt((view) => spanOf(view.state.doc, "x")[1]),
+    "# Install [x]\n\n# now\nRun it.\n\n[x]: https://e.com\n",
+  ],
+  [
+    "Enter, text typed in both halves, then Backspace joining them again",
+    `See [x] \\& more here.${references}`,
+    (view: EditorView) => {
+      press(view, "Enter", spanOf(view.state.doc, "more")[1]);
+      view.dispatch(view.state.tr.insertText("!", spanOf(view.state.doc, "more")[1]));
+      view.dispatch(view.state.tr.insertText("?", spanOf(view.state.doc, "here")[1]));
+      press(view, "Backspace", spanOf(view.state.doc, " here")[0]);
+    },
+    `See [x] \\& more! here?.${references}`,
   ],
 ])("%s", async (_name, text, edit, expected) => {
   const { editor } = await openEditor(text);

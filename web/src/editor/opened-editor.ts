@@ -56,3 +56,18 @@ export function spanOf(doc: ProseNode, word: string): [number, number] {
   if (!span) throw new Error(`No text ${word}`);
   return span;
 }
+
+/** The position just after the first `marker` in a text block (its text nodes joined). */
+export function positionAfter(doc: ProseNode, marker: string): number {
+  let found = -1;
+  doc.descendants((node, pos) => {
+    if (found >= 0) return false;
+    if (!node.isTextblock) return true;
+    const text = node.textBetween(0, node.content.size, undefined, "\uFFFC");
+    const at = text.indexOf(marker);
+    if (at >= 0) found = pos + 1 + at + marker.length;
+    return false;
+  });
+  if (found < 0) throw new Error(`No text block holds ${marker}`);
+  return found;
+}

@@ -1,26 +1,11 @@
 import { describe, expect, test } from "vitest";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { parserCtx } from "@milkdown/kit/core";
-import { editorPerTest } from "./opened-editor";
+import { editorPerTest, positionAfter as after } from "./opened-editor";
 import { sameBlock } from "./text-splice";
 import { layoutSource } from "./source-layout";
 
 const openEditor = editorPerTest();
-
-/** Position just after the first `marker` in a text block (its text nodes joined). */
-function after(doc: ProseNode, marker: string): number {
-  let found = -1;
-  doc.descendants((node, pos) => {
-    if (found >= 0) return false;
-    if (!node.isTextblock) return true;
-    const text = node.textBetween(0, node.content.size, undefined, "\uFFFC");
-    const at = text.indexOf(marker);
-    if (at >= 0) found = pos + 1 + at + marker.length;
-    return false;
-  });
-  if (found < 0) throw new Error(`No text block holds ${marker}`);
-  return found;
-}
 
 async function open(text: string) {
   return (await openEditor(text)).editor;

@@ -506,6 +506,73 @@ export function joinTextBlocks(source: string, tree: Root, before: ProseNode, af
   return source.slice(0, end) + source.slice(start);
 }
 
+/** Where a parsed text block's inline content starts and ends in the source; its own span when it has none. */
+function contentSpan(block: Nodes): Range | null {
+  const own = positionOf(block);
+  if (!own || !("children" in block) || block.children.length === 0) return own;
+  const first = positionOf(block.children[0] as Nodes);
+  const last = positionOf(block.children.at(-1) as Nodes);
+  return first && last ? { from: first.from, to: last.to } : null;
+}
+
+const topLevelText = (tree: Root): Nodes | null => {
+  const block = tree.children[0] as RootContent | undefined;
+  return block && (block.type === "paragraph" || block.type === "heading") ? block : null;
+};
+
+/**
+ * Two top-level text blocks joined as Backspace at the start of the second joins them:
+ * the first's bytes up to the end of its text, the spaces the editor shows at the join
+ * (which the stored text cannot hold there), then the second's from the start of its
+ * text, so that only what lay between the two texts goes. Null when either is no such block.
+ */
+export function joinTopLevelBlocks(first: string, firstTree: Root, second: string, secondTree: Root, spaces: string): string | null {
+  const [head, tail] = [topLevelText(firstTree), topLevelText(secondTree)];
+  const end = head && contentSpan(head)?.to;
+  const start = tail && contentSpan(tail)?.from;
+  if (end == null || start == null) return null;
+  return first.slice(0, end) + spaces + second.slice(start);
+}
+
+/**
+ * The ways of cutting `source` (one top-level text block, parsed as `tree`, shown as
+ * `before`) in two where Enter split it into `first` and `second`, each half with its own
+ * bytes: the places the parse gives for the split, innermost first. Spaces at the cut
+ * are dropped (a line cannot start or end with them as shown); a second half that is a
+ * heading gets the heading's marker.
+ */
+export function splitTopLevelBlock(source: string, tree: Root, before: ProseNode, first: ProseNode, second: ProseNode): Array<[string, string]> {
+  if (!before.isTextblock || !first.isTextblock || !second.isTextblock) return [];
+  if (first.content.size === 0 || second.content.size === 0 || !before.content.eq(first.content.append(second.content))) return [];
+  const block = topLevelText(tree);
+  if (!block) return [];
+  const located: Located = new Map();
+  const pieces = piecesOf(source, block, located);
+  if (!pieces) return [];
+  const marker = second.type.name === "heading" ? `${"#".repeat(Number(second.attrs.level) || 1)} ` : "";
+  return placesFor(source, pieces, first.content.size, located, new Map()).map((at) => [
+    source.slice(0, at).replace(/[ \t]+$/, ""),
+    marker + source.slice(at).replace(/^[ \t]+/, ""),
+  ]);
+}
+
+/** The spaces at the start and end of a text block's text. */
+export function edgeSpaces(node: ProseNode): { lead: string; trail: string } {
+  const text = node.textBetween(0, node.content.size, "\n", "\uFFFC");
+  const lead = /^[ \t]*/.exec(text)![0];
+  return { lead, trail: text.length === lead.length ? "" : /[ \t]*$/.exec(text)![0] };
+}
+
+/**
+ * `node` without the spaces at the start and end of its text: a top-level text block
+ * cannot hold them in Markdown, so its stored text shows it without them.
+ */
+export function withoutEdgeSpaces(node: ProseNode): ProseNode {
+  if (!node.isTextblock) return node;
+  const { lead, trail } = edgeSpaces(node);
+  return lead === "" && trail === "" ? node : node.cut(lead.length, node.content.size - trail.length);
+}
+
 // Attributes the editor keeps in step itself, which the Markdown does not hold as written.
 const derived: Record<string, readonly string[]> = { heading: ["id"], list_item: ["label"] };
 
