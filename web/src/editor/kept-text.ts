@@ -231,12 +231,6 @@ export function keepSourceText(
       .join("\n\n"));
   const withDefinitions = (text: string) => (text.includes("]") && definitions() ? `${text}\n\n${definitions()}\n` : text);
 
-  /**
-   * Carries the edit that made `node` out of unit `index`'s node into the unit's text:
-   * an edit of text alone goes into the text where it was made; otherwise only the lines
-   * the editor writes differently for the block change. False when neither reads back
-   * as `node`.
-   */
   /** The parse of `candidate` when it reads as the one block `node` and nothing else; null otherwise. */
   const readAs = (candidate: string, node: ProseNode, loose = false): Root | null => {
     const { doc: block, tree } = reader.read(withDefinitions(candidate));
@@ -249,6 +243,12 @@ export function keepSourceText(
   const textOfUnit = (unit: Placed) => unit.text ?? source.slice(unit.from, unit.to);
   const treeOfUnit = (unit: Placed) => (unit.tree ??= reader.read(withDefinitions(textOfUnit(unit))).tree);
 
+  /**
+   * Carries the edit that made `node` out of unit `index`'s node into the unit's text:
+   * an edit of text alone goes into the text where it was made; otherwise only the lines
+   * the editor writes differently for the block change. False when neither reads back
+   * as `node`.
+   */
   const carry = (index: number, node: ProseNode, doc: ProseNode): boolean => {
     const unit = placed[index];
     const old = unit.nodes[0];
@@ -405,6 +405,8 @@ export function keepSourceText(
       const unit = placed[k];
       if (unit.nodes.length === 0 || covered.has(k) || at + unit.nodes.length > children.length) continue;
       if (!unit.nodes.every((node, i) => node.eq(children[at + i]))) continue;
+      // An empty paragraph put in before a blank line's own is new; the blank line's comes after it.
+      if (unit.kind === "gap" && children.indexOf(unit.nodes[0], at) > at) continue;
       rebind(k, children.slice(at, at + unit.nodes.length));
       return k;
     }

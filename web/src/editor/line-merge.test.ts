@@ -107,6 +107,12 @@ test.each([
     "# Install [x]\n\n# now\nRun it.\n\n[x]: https://e.com\n",
   ],
   [
+    "Enter at the end of a paragraph with a definition below: the blank line goes before the definition",
+    "Para [x] one.\n\n[x]: https://e.com\n",
+    enterAt((view) => spanOf(view.state.doc, "one.")[1]),
+    "Para [x] one.\n\n\n[x]: https://e.com\n",
+  ],
+  [
     "Enter, text typed in both halves, then Backspace joining them again",
     `See [x] \\& more here.${references}`,
     (view: EditorView) => {
