@@ -101,6 +101,12 @@ test.each([
     crlf(`One [x].\n\nSee [x] more\n\nhere.${references}`),
   ],
   [
+    "Enter inside strong text closes it in the first paragraph and opens it in the second",
+    "A **bold [x] word** here.\n\n[x]: https://e.com\n",
+    enterAt((view) => spanOf(view.state.doc, "x")[1]),
+    "A **bold [x]**\n\n**word** here.\n\n[x]: https://e.com\n",
+  ],
+  [
     "Enter in a heading",
     "# Install [x] now\nRun it.\n\n[x]: https://e.com\n",
     enterAt((view) => spanOf(view.state.doc, "x")[1]),

@@ -6,7 +6,7 @@
  * result counts only when it parses to what the editor shows.
  */
 import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
-import type { Nodes, Root, RootContent } from "mdast";
+import type { Nodes, Parent, Root, RootContent } from "mdast";
 
 interface Range {
   from: number;
@@ -550,10 +550,26 @@ export function splitTopLevelBlock(source: string, tree: Root, before: ProseNode
   const pieces = piecesOf(source, block, located);
   if (!pieces) return [];
   const marker = second.type.name === "heading" ? `${"#".repeat(Number(second.attrs.level) || 1)} ` : "";
-  return placesFor(source, pieces, first.content.size, located, new Map()).map((at) => [
-    source.slice(0, at).replace(/[ \t]+$/, ""),
-    marker + source.slice(at).replace(/^[ \t]+/, ""),
-  ]);
+  const pos = first.content.size;
+  const cut = (at: number, close = "", open = ""): [string, string] => [
+    source.slice(0, at).replace(/[ \t]+$/, "") + close,
+    marker + open + source.slice(at).replace(/^[ \t]+/, ""),
+  ];
+  const cuts = placesFor(source, pieces, pos, located, new Map()).map((at) => cut(at));
+  // A cut inside emphasis closes it in the first half and opens it again in the second.
+  const inside = pieces.find((piece) => piece.text && piece.from <= pos && pos < piece.to);
+  const marks = inside?.around ?? [];
+  if (inside?.text && marks.length > 0 && marks.every((mark) => mark.type === "emphasis" || mark.type === "strong" || mark.type === "delete")) {
+    const at = boundaryIn(source, inside.text.node, inside.text.start + pos - inside.from, located, new Map());
+    const edges = marks.map((mark) => {
+      const [range, from, to] = [located.get(mark), located.get((mark as Parent).children[0] as Nodes), located.get((mark as Parent).children.at(-1) as Nodes)];
+      return range && from && to ? { open: source.slice(range.from, from.from), close: source.slice(to.to, range.to) } : null;
+    });
+    if (at !== null && edges.every((edge) => edge !== null)) {
+      cuts.push(cut(at, edges.map((edge) => edge!.close).reverse().join(""), edges.map((edge) => edge!.open).join("")));
+    }
+  }
+  return cuts;
 }
 
 /** The spaces at the start and end of a text block's text. */
