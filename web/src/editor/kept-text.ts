@@ -3,7 +3,8 @@
  * user's own bytes for every stretch the user has not touched: each run of
  * top-level nodes still identical to the nodes the stored text was parsed into
  * is written as its source slice, blank lines and line endings included. A block
- * whose text alone was edited keeps its bytes with the edit carried over; only
+ * whose text alone was edited keeps its bytes with the edit carried over, and so
+ * do the halves of a paragraph split by Enter and two joined by Backspace; only
  * new or otherwise changed nodes are written by the editor's serialiser.
  */
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
