@@ -1,9 +1,10 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
  * the page's record and the shell's file; writes after each change (the file
- * 100 ms after, without the text of large clean files on disk; the page 200 ms
- * after); the writes when the page goes away; and the status-bar warning when
- * unsaved text cannot be kept for a restart.
+ * 100 ms after, the page 200 ms after; inside the shell both leave out the clean
+ * texts of files on disk once the shell's clean-texts record holds them); the
+ * writes when the page goes away; and the status-bar warning when unsaved text
+ * cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { errorText, isMissingFileError, readTextFile } from "../documents/document-io";
@@ -12,14 +13,16 @@ import { commitHeldEdits } from "../editor/held-edits";
 import { isDesktopShell } from "../platform/desktop";
 import { documentTitle } from "./labels";
 import {
+  CleanTexts,
+  loadCleanTexts,
   loadSession,
   loadSessionFile,
   newerSession,
-  reduceSession,
-  shellRecordCleanTextLimit,
   snapshotSession,
+  storeCleanTexts,
   storeSession,
   storeSessionFile,
+  withCleanTexts,
   type StoredSession,
   type StoredTab,
 } from "./session";
@@ -82,10 +85,12 @@ export function atRiskMessage(tabs: readonly DocumentTab[]): string | null {
   return `${dirty.length} documents are not kept for a restart. Save them to keep their changes.`;
 }
 
-/** Reads the page's record and, inside the desktop shell, the shell's file, and answers the newer. */
+/** Reads the page's record and, inside the desktop shell, the shell's file, and answers the newer with its clean texts. */
 async function loadNewestSession(desktop: boolean): Promise<StoredSession | null> {
   const page = loadSession();
-  return desktop ? newerSession(page, await loadSessionFile()) : page;
+  if (!desktop) return page;
+  const [file, texts] = await Promise.all([loadSessionFile(), loadCleanTexts()]);
+  return newerSession(withCleanTexts(page, texts), withCleanTexts(file, texts));
 }
 
 interface SessionOptions {
@@ -103,6 +108,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
   const fileWrite = useRef<{ busy: boolean; next: StoredSession | null }>({ busy: false, next: null });
   const lastWarning = useRef<string | null>(null);
   const keptInPage = useRef(true);
+  const [cleanTexts] = useState(() => new CleanTexts());
 
   const warn = useCallback(
     (kept: boolean) => {
@@ -120,25 +126,35 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
 
   const writePage = useCallback(() => {
     if (!hydratedRef.current) return;
-    keptInPage.current = storeSession(snapshot()) !== "refused";
+    const record = isDesktopShell() ? cleanTexts.leaveOut(snapshot()) : snapshot();
+    keptInPage.current = storeSession(record) !== "refused";
     if (!isDesktopShell()) warn(keptInPage.current);
-  }, [snapshot, warn]);
+  }, [cleanTexts, snapshot, warn]);
 
   const writeFile = useCallback(() => {
     if (!hydratedRef.current || !isDesktopShell()) return;
-    // Clean files keep their text (the page's record keeps the large ones): a file that
-    // cannot be read at the next start comes back with the text it last had, never empty.
     const queue = fileWrite.current;
-    queue.next = reduceSession(snapshot(), shellRecordCleanTextLimit);
+    queue.next = snapshot();
     if (queue.busy) return;
     const drain = async () => {
       queue.busy = true;
       while (queue.next) {
         const record = queue.next;
         queue.next = null;
+        // Clean texts go first, so a record never names a text that is not on disk yet; a file
+        // that cannot be read at the next start comes back with the text it last had.
+        const texts = cleanTexts.next(record.tabs);
+        if (texts) {
+          try {
+            await storeCleanTexts(texts);
+            cleanTexts.written(texts);
+          } catch {
+            // The record below then keeps those texts itself.
+          }
+        }
         let inFile = true;
         try {
-          await storeSessionFile(record);
+          await storeSessionFile(cleanTexts.leaveOut(record));
         } catch {
           inFile = false;
         }
@@ -147,7 +163,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       queue.busy = false;
     };
     void drain();
-  }, [snapshot, warn]);
+  }, [cleanTexts, snapshot, warn]);
 
   const writeSession = useCallback(() => {
     writePage();
