@@ -59,15 +59,19 @@ export function isStoredTab(value: unknown): value is StoredTab {
   );
 }
 
+/** The JSON value of `text`, or undefined when it is not JSON. */
+function jsonValue(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Reads stored session text into a checked record, or null when there is no usable session. */
 export function parseSession(text: string | null): StoredSession | null {
   if (!text) return null;
-  let record: unknown;
-  try {
-    record = JSON.parse(text);
-  } catch {
-    return null;
-  }
+  const record = jsonValue(text);
   if (record === null || record === false || typeof record !== "object") return null;
   const { version, tabs, theme, activeIndex, savedAt } = record as Record<string, unknown>;
   if (version !== 1 || !Array.isArray(tabs)) return null;
@@ -302,13 +306,7 @@ export function cleanTextsJson(texts: Map<string, string>): string {
 /** Reads a clean-texts record; an unusable one holds nothing. */
 export function parseCleanTexts(text: string | null): Map<string, string> {
   const texts = new Map<string, string>();
-  if (!text) return texts;
-  let record: unknown;
-  try {
-    record = JSON.parse(text);
-  } catch {
-    return texts;
-  }
+  const record = text ? jsonValue(text) : undefined;
   const fields = typeof record === "object" && record !== null ? (record as Record<string, unknown>) : {};
   if (fields.version !== 1 || typeof fields.texts !== "object" || fields.texts === null) return texts;
   for (const [key, value] of Object.entries(fields.texts)) if (typeof value === "string") texts.set(key, value);
