@@ -315,6 +315,8 @@ describe("session restore and persistence", () => {
     }
     expect(textWrites()).toHaveLength(1);
     expect(keptTexts()).toEqual(["big text"]);
+    // Every file was read, so the kept texts were not.
+    expect(shell.calls.some(([command, args]) => command === "read_session_record" && args.part === "texts")).toBe(false);
     for (const record of [JSON.parse(shell.disk.get(sessionFile)!), storedSession()!]) {
       expect(record.tabs[0]).toMatchObject({ markdown: "", savedMarkdown: "", textKey: expect.any(String) });
       expect(record.tabs[1].markdown).toBe("draft 123");

@@ -15,7 +15,7 @@ import {
   CleanTexts,
   cleanTextsJson,
   parseCleanTexts,
-  withCleanTexts,
+  textKeptFor,
   type SessionStorage,
   type StoredSession,
 } from "./session";
@@ -336,24 +336,15 @@ describe("clean texts kept apart", () => {
     expect([...write([clean("b", "/d/b.md", "bee"), clean("c", "/d/c.md", "sea")])!.values()].sort()).toEqual(["bee", "sea", "two"]);
   });
 
-  test("restore puts back a text only under its own key and only into a left-out clean tab", () => {
+  test("restore takes a kept text only under the tab's own key, and never another record's older copy", () => {
     const stored = parseCleanTexts(cleanTextsJson(new Map([["k1", "first"], ["k2", "second"]])));
-    const tab = (textKey: string, fields: Partial<ReturnType<typeof clean>> = {}) => ({
-      ...clean("t", "/d/t.md", ""),
-      textKey,
-      ...fields,
-    });
-    const restored = withCleanTexts(
-      session(tab("k2"), tab("k1", { path: null }), tab("k1", { markdown: "typed" }), tab("lost")),
-      stored,
-    )!;
-    expect(restored.tabs.map((t) => t.markdown)).toEqual(["second", "", "typed", ""]);
-    expect(restored.tabs[0].savedMarkdown).toBe("second");
-    // Another record's copy of a tab that names its text is older: it is never taken.
+    const tab = (textKey: string | undefined, markdown = "") => ({ ...clean("t", "/d/t.md", markdown), textKey });
+    expect(
+      [tab("k2"), tab("lost"), tab(undefined), tab("k1", "typed")].map((candidate) => textKeptFor(candidate, stored)),
+    ).toEqual(["second", "", "", "typed"]);
     const older = session(clean("t", "/d/t.md", "stale"));
     const newer = { ...session(tab("lost")), savedAt: 2 };
     expect(newerSession(newer, older)?.tabs[0].markdown).toBe("");
-    expect(withCleanTexts(null, stored)).toBeNull();
   });
 
   test.each([

@@ -313,17 +313,9 @@ export function parseCleanTexts(text: string | null): Map<string, string> {
   return texts;
 }
 
-/** The session with each left-out clean text that `texts` holds under the tab's key put back. */
-export function withCleanTexts(session: StoredSession | null, texts: Map<string, string>): StoredSession | null {
-  if (!session || texts.size === 0) return session;
-  let filled = false;
-  const tabs = session.tabs.map((tab) => {
-    const text = tab.textKey === undefined ? undefined : texts.get(tab.textKey);
-    if (text === undefined || !textIsOnDisk(tab) || tab.markdown !== "") return tab;
-    filled = true;
-    return { ...tab, markdown: text, savedMarkdown: text };
-  });
-  return filled ? { ...session, tabs } : session;
+/** The text kept for a clean tab whose text was left out: the clean-texts record's under its key, else none. */
+export function textKeptFor(tab: StoredTab, texts: Map<string, string>): string {
+  return (tab.textKey !== undefined && tab.markdown === "" && texts.get(tab.textKey)) || tab.markdown;
 }
 
 /** The shell's clean-texts record; empty when there is none or it cannot be read. */

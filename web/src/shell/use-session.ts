@@ -22,7 +22,7 @@ import {
   storeCleanTexts,
   storeSession,
   storeSessionFile,
-  withCleanTexts,
+  textKeptFor,
   type StoredSession,
   type StoredTab,
 } from "./session";
@@ -41,8 +41,15 @@ interface ReadFailure {
   reason: string;
 }
 
-/** Restores one stored tab, reading its file again when it is clean and on disk; reports a file it could not read. */
-async function restoreTab(stored: StoredTab, desktop: boolean): Promise<{ tab: DocumentTab; failure: ReadFailure | null }> {
+/**
+ * Restores one stored tab, reading its file again when it is clean and on disk; reports a file it
+ * could not read. `keptTexts` gives the clean-texts record, read only when a file cannot be.
+ */
+async function restoreTab(
+  stored: StoredTab,
+  desktop: boolean,
+  keptTexts: () => Promise<Map<string, string>>,
+): Promise<{ tab: DocumentTab; failure: ReadFailure | null }> {
   let markdown = stored.markdown;
   let savedMarkdown = stored.savedMarkdown;
   let failure: ReadFailure | null = null;
@@ -52,7 +59,8 @@ async function restoreTab(stored: StoredTab, desktop: boolean): Promise<{ tab: D
       savedMarkdown = markdown;
     } catch (error) {
       // The trailing NUL makes the tab dirty, so the next save writes the kept text back.
-      savedMarkdown = `${stored.markdown}\u0000`;
+      markdown = stored.textKey === undefined ? stored.markdown : textKeptFor(stored, await keptTexts());
+      savedMarkdown = `${markdown}\u0000`;
       failure = { path: stored.path, missing: isMissingFileError(error), reason: errorText(error) };
     }
   }
@@ -85,12 +93,10 @@ export function atRiskMessage(tabs: readonly DocumentTab[]): string | null {
   return `${dirty.length} documents are not kept for a restart. Save them to keep their changes.`;
 }
 
-/** Reads the page's record and, inside the desktop shell, the shell's file, and answers the newer with its clean texts. */
+/** Reads the page's record and, inside the desktop shell, the shell's file, and answers the newer. */
 async function loadNewestSession(desktop: boolean): Promise<StoredSession | null> {
   const page = loadSession();
-  if (!desktop) return page;
-  const [file, texts] = await Promise.all([loadSessionFile(), loadCleanTexts()]);
-  return newerSession(withCleanTexts(page, texts), withCleanTexts(file, texts));
+  return desktop ? newerSession(page, await loadSessionFile()) : page;
 }
 
 interface SessionOptions {
@@ -181,6 +187,8 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       let tabs: DocumentTab[];
       let activeId: string;
       const failures: ReadFailure[] = [];
+      let texts: Promise<Map<string, string>> | null = null;
+      const keptTexts = () => (texts ??= loadCleanTexts());
       if (!session || session.tabs.length === 0) {
         const tab = createTab();
         tabs = [tab];
@@ -188,7 +196,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       } else {
         tabs = [];
         for (const stored of session.tabs) {
-          const restored = await restoreTab(stored, desktop);
+          const restored = await restoreTab(stored, desktop, keptTexts);
           if (!alive) return;
           tabs.push(restored.tab);
           if (restored.failure) failures.push(restored.failure);
