@@ -71,6 +71,17 @@ Result<std::string> as_json_null(const Result<Done>& done) {
     return std::string("null");
 }
 
+// The record a session call names with its optional `part`: "texts" for the
+// clean texts, the tabs when absent.
+Result<SessionPart> session_part(const CommandCall& call) {
+    const auto* args = std::get_if<shell::Json>(&call.args);
+    if (!args || !args->is_object() || !args->contains("part")) return SessionPart::Tabs;
+    auto part = take_string_arg(call.name, "part", call);
+    if (!part) return part.error();
+    if (part.value() == "texts") return SessionPart::CleanTexts;
+    return CommandError{"The session has no record named " + part.value() + "."};
+}
+
 // Reads the arguments in table order; the first that cannot be read is the answer.
 Result<std::string> run(Command command, const CommandCall& call) {
     const std::string_view name = call.name;
@@ -122,14 +133,18 @@ Result<std::string> run(Command command, const CommandCall& call) {
         return print::print_document(call.webview, job.value());
     }
     case Command::ReadSession: {
-        auto record = read_session_record();
+        auto part = session_part(call);
+        if (!part) return part.error();
+        auto record = read_session_record(part.value());
         if (!record) return record.error();
         return record.value() ? json_escape_string(*record.value()) : std::string("null");
     }
     case Command::WriteSession: {
         auto contents = take_string_arg(name, "contents", call);
         if (!contents) return contents;
-        return as_json_null(write_session_record(contents.value()));
+        auto part = session_part(call);
+        if (!part) return part.error();
+        return as_json_null(write_session_record(contents.value(), part.value()));
     }
     case Command::None:
         break;

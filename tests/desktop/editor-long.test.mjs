@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { editorWindow, makeHome, seedSession, sleep, startSession, waitFor, xdotool } from "./lib/desktop.mjs";
-import { waitForPdf } from "./lib/printing.mjs";
+import { editorWindow, makeHome, seedSession, sleep, startSession, until, waitFor, xdotool } from "./lib/desktop.mjs";
+import { printThroughDialog, waitForPdf } from "./lib/printing.mjs";
 
 const sections = 120;
 const section = (n) =>
@@ -21,25 +21,12 @@ const section = (n) =>
   ].join("\n\n");
 const original = Array.from({ length: sections }, (_, i) => section(i + 1)).join("\n\n") + "\n\nThe last words of the notes.\n";
 
-/** Polls a page expression until it is truthy. */
-async function until(session, expression, timeoutMs = 60000) {
-  const found = await waitFor(async () => {
-    try {
-      return await session.eval(`return ${expression};`);
-    } catch {
-      return null;
-    }
-  }, timeoutMs, 100);
-  assert.ok(found.value, `waited for ${expression}`);
-  return found.value;
-}
-
 async function openLong(home, env = {}) {
   const path = join(home.dir, "long.md");
   writeFileSync(path, original);
   const session = await startSession(home, env);
   await seedSession(session, { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "long", path, markdown: "", savedMarkdown: "", mode: "rich" }] });
-  await until(session, `document.activeElement?.classList.contains("ProseMirror") && document.querySelectorAll(".ProseMirror > p").length > ${sections}`);
+  await until(session, `document.activeElement?.classList.contains("ProseMirror") && document.querySelectorAll(".ProseMirror > p").length > ${sections}`, 60000);
   const win = await editorWindow();
   xdotool(["windowfocus", "--sync", win]);
   await sleep(500);
@@ -95,13 +82,7 @@ test("printing a long document puts every block on paper, the far ones and the c
   mkdirSync(outDir);
   const { session } = await openLong(home, { PENRILL_TEST_PRINT_DIR: outDir });
   try {
-    xdotool(["key", "--clearmodifiers", "ctrl+p"]);
-    await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
-    await session.eval(`const select = document.querySelector('[data-testid="print-printer"]');
-      select.value = "Print to File";
-      select.dispatchEvent(new Event("change", { bubbles: true }));
-      return true;`);
-    await session.click('[data-testid="print-confirm"]');
+    await printThroughDialog(session, { printer: "Print to File", timeoutMs: 60000 });
     const pdf = join(outDir, "print-1.pdf");
     assert.ok(await waitForPdf(pdf, 120000), "the PDF is written");
     const printed = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");

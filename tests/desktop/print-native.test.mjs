@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
+import { makeHome, startSession, seedSession, waitFor, waitForAnswer, xdotool, screenshot, editorWindow, sleep } from "./lib/desktop.mjs";
 import { invoke, loadPages, printEvents, waitForPrintEnd, waitForPdf, pdfPageSize, pageWords, wordWidth, pdfPageCount, pageBoxes, pageNumbers } from "./lib/printing.mjs";
 
 let home, session, outDir, printed = 0;
@@ -110,13 +110,7 @@ test("the status bar shows why nothing printed", async () => {
     activeIndex: 0,
     tabs: [{ id: "short", path: null, markdown, savedMarkdown: markdown, mode: "rich" }],
   });
-  const ready = await waitFor(async () => {
-    try {
-      return await session.eval(`return document.querySelector(".ProseMirror") !== null;`);
-    } catch {
-      return false;
-    }
-  }, 30000, 200);
+  const ready = await waitForAnswer(session, `return document.querySelector(".ProseMirror") !== null;`, 30000, 200);
   assert.ok(ready.value, "the document did not open");
   assert.deepEqual(await invoke(session, "print_document", { job: { printer: "Print to File", pages: "4-5" } }), { value: null });
   printed++;

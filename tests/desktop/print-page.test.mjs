@@ -8,8 +8,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, waitFor, windowGeometry, xdotool, sleep } from "./lib/desktop.mjs";
-import { waitForPdf, pdfPageCount, pdfPageSize } from "./lib/printing.mjs";
+import { makeHome, startSession, seedSession, until, waitFor, windowGeometry, xdotool, sleep } from "./lib/desktop.mjs";
+import { choosePrintOption, printThroughDialog, waitForPdf, pdfPageCount, pdfPageSize } from "./lib/printing.mjs";
 import { cupsAvailable, startCups } from "./lib/cups.mjs";
 
 const markdown = [
@@ -30,30 +30,6 @@ const markdown = [
   "",
   "The second sheet starts here.",
 ].join("\n");
-
-/** Polls a page expression until it is truthy; the page may be reloading meanwhile. */
-async function until(session, expression, timeoutMs = 15000) {
-  const found = await waitFor(async () => {
-    try {
-      return await session.eval(`return ${expression};`);
-    } catch {
-      return null;
-    }
-  }, timeoutMs, 100);
-  assert.ok(found.value, `waited for ${expression}`);
-  return found.value;
-}
-
-/** Chooses a value in one of the dialog's selects as a user would. */
-function choose(session, testId, value) {
-  return session.eval(
-    `const select = document.querySelector('[data-testid="${testId}"]');
-     select.value = arguments[0];
-     select.dispatchEvent(new Event("change", { bubbles: true }));
-     return select.value;`,
-    [value],
-  );
-}
 
 /** The leftmost and topmost dark pixel of a PDF's first page, in points. */
 function firstInk(pdf) {
@@ -113,15 +89,6 @@ function sourceTabSession(home, env) {
   );
 }
 
-/** Opens the print dialog with Ctrl+P and sends the job to `printer` on A4. */
-async function printOnA4(session, printer) {
-  xdotool(["key", "--clearmodifiers", "ctrl+p"]);
-  await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
-  assert.equal(await choose(session, "print-printer", printer), printer);
-  assert.equal(await choose(session, "print-paper", "a4"), "a4");
-  await session.click('[data-testid="print-confirm"]');
-}
-
 test("File > Print… opens the program's dialog over the formatted view; Escape closes it and the source comes back", async () => {
   const home = makeHome();
   const { session, win } = await sourceTabSession(home);
@@ -156,8 +123,8 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
     assert.ok(printers.includes("Print to File"), JSON.stringify(printers));
     await until(session, `document.querySelector(".ProseMirror .mermaid-figure svg")`);
 
-    assert.equal(await choose(session, "print-printer", "Print to File"), "Print to File");
-    assert.equal(await choose(session, "print-paper", "a4"), "a4");
+    assert.equal(await choosePrintOption(session, "print-printer", "Print to File"), "Print to File");
+    assert.equal(await choosePrintOption(session, "print-paper", "a4"), "a4");
     // The sheet's margin, moved in the dialog, reaches the paper.
     await session.eval(`const slider = document.querySelector('[data-testid="print-margin"]');
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(slider, "24");
@@ -256,7 +223,7 @@ for (const [name, theme, blocks, title, labels] of [
       60000,
     );
     try {
-      await printOnA4(session, "Print to File");
+      await printThroughDialog(session, { printer: "Print to File", paper: "a4" });
       const pdf = join(outDir, "print-1.pdf");
       assert.ok(await waitForPdf(pdf), "the PDF is written");
       const printed = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
@@ -318,7 +285,7 @@ test("while a print is under way Ctrl+P, File > Print… and the toolbar start n
     };
     const secondDialog = () => session.eval(`return document.querySelector('[data-testid="print-dialog"]') !== null;`);
 
-    await printOnA4(session, "Held");
+    await printThroughDialog(session, { printer: "Held", paper: "a4" });
     assert.ok((await waitFor(() => hold.holdingJob(), 60000, 100)).value, "the job reached the queue");
     await until(session, `!document.querySelector('[data-testid="print-dialog"]')`);
     assert.deepEqual(

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "documents/safe_write.h"
 #include "temp_folder.h"
 
 namespace penrill::documents {
@@ -97,6 +98,10 @@ TEST(DispatchCommand, ArgumentFailuresStopTheCallInTableOrder) {
          "invalid args `root` for command `list_markdown_files`: invalid type: floating point `1.5`, expected a string"},
         {"read_image_data_url", Json{{"path", true}},
          "invalid args `path` for command `read_image_data_url`: invalid type: boolean `true`, expected a string"},
+        {"write_session_record", Json{{"contents", "{}"}, {"part", 3}},
+         "invalid args `part` for command `write_session_record`: invalid type: integer `3`, expected a string"},
+        {"write_session_record", Json{{"contents", "{}"}, {"part", "tabs"}}, "The session has no record named tabs."},
+        {"read_session_record", Json{{"part", "../texts"}}, "The session has no record named ../texts."},
     };
     for (const auto& c : cases) {
         Outcome out = dispatch(c.name, c.args);
@@ -146,6 +151,17 @@ TEST(DispatchCommand, AnswersEachCommandAsJson) {
     Outcome refused = dispatch("delete_markdown_file", Json{{"root", dir.path()}, {"relative", "../doc.md"}});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.json, rejected("That file is outside the open folder."));
+}
+
+TEST(DispatchCommand, SessionCallsKeepTheTabsAndTheCleanTextsApart) {
+    TempFolder dir;
+    set_data_folder(dir / "data");
+    EXPECT_EQ(dispatch("read_session_record", Json{{"part", "texts"}}).json, "null");
+    EXPECT_TRUE(dispatch("write_session_record", Json{{"contents", "tabs"}}).ok);
+    EXPECT_TRUE(dispatch("write_session_record", Json{{"contents", "texts"}, {"part", "texts"}}).ok);
+    EXPECT_EQ(dispatch("read_session_record", Json::object()).json, "\"tabs\"");
+    EXPECT_EQ(dispatch("read_session_record", Json{{"part", "texts"}}).json, "\"texts\"");
+    set_data_folder("");
 }
 
 }  // namespace

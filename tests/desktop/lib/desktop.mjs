@@ -1,5 +1,6 @@
 // Drives the real editor window under X: launching, finding windows with
 // xdotool, screenshots, and a small WebDriver client for WebKitWebDriver.
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -232,4 +233,11 @@ export function waitForAnswer(session, script, timeoutMs, stepMs = 100) {
       return null;
     }
   }, timeoutMs, stepMs);
+}
+
+/** Polls a page expression until it is truthy, and fails the test when it never is; answers its value. */
+export async function until(session, expression, timeoutMs = 15000) {
+  const found = await waitForAnswer(session, `return ${expression};`, timeoutMs);
+  assert.ok(found.value, `waited for ${expression}`);
+  return found.value;
 }

@@ -1,8 +1,10 @@
-// Helpers for the native printing tests: a page of known pages, the print
-// command with the page events it causes, and reading the printed PDF.
+// Helpers for the printing tests: a page of known pages, the print command
+// with the page events it causes, the program's print dialog, and reading the
+// printed PDF.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { waitFor } from "./desktop.mjs";
+import { until, waitFor, xdotool } from "./desktop.mjs";
 
 /** Calls a native command from the page; resolves to {value} or {error}. */
 export function invoke(session, command, args) {
@@ -46,6 +48,29 @@ export function printEvents(session) {
 export async function waitForPrintEnd(session, timeoutMs = 30000) {
   const done = await waitFor(async () => (await printEvents(session)).includes("afterprint"), timeoutMs, 100);
   return done.value ? printEvents(session) : null;
+}
+
+/** Chooses a value in one of the print dialog's selects as a user would; answers the value it took. */
+export function choosePrintOption(session, testId, value) {
+  return session.eval(
+    `const select = document.querySelector('[data-testid="${testId}"]');
+     select.value = arguments[0];
+     select.dispatchEvent(new Event("change", { bubbles: true }));
+     return select.value;`,
+    [value],
+  );
+}
+
+/**
+ * Opens the print dialog with Ctrl+P, waits for its printer list, chooses
+ * `printer` (and `paper` when given) and confirms.
+ */
+export async function printThroughDialog(session, { printer, paper, timeoutMs = 15000 }) {
+  xdotool(["key", "--clearmodifiers", "ctrl+p"]);
+  await until(session, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`, timeoutMs);
+  assert.equal(await choosePrintOption(session, "print-printer", printer), printer);
+  if (paper) assert.equal(await choosePrintOption(session, "print-paper", paper), paper);
+  await session.click('[data-testid="print-confirm"]');
 }
 
 /** Waits for a PDF to be written whole. */

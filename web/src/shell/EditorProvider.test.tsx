@@ -17,10 +17,12 @@ const globals = globalThis as unknown as Globals;
 /** Marks a stand-in file that cannot be read; the rest of its text is the read error. */
 const unreadablePrefix = "\u0000unreadable:";
 
-/** Where the stand-in shell keeps the session record it is asked to write. */
+/** Where the stand-in shell keeps the session record it is asked to write, and the clean texts that record leaves out. */
 const sessionFile = "<session record>";
+const cleanTextsFile = "<clean texts>";
 
-function standInShell(files: Record<string, string> = {}, failSessionFile = false) {
+/** `failSessionFile`: true refuses both session records, "texts" only the clean texts. */
+function standInShell(files: Record<string, string> = {}, failSessionFile: boolean | "texts" = false) {
   const disk = new Map(Object.entries(files));
   const callbacks = new Map<number, (data: unknown) => void>();
   const listeners = new Map<string, number>();
@@ -59,10 +61,12 @@ function standInShell(files: Record<string, string> = {}, failSessionFile = fals
           disk.set(args.path as string, args.contents as string);
           return Promise.resolve(null);
         case "read_session_record":
-          return Promise.resolve(disk.get(sessionFile) ?? null);
+          return Promise.resolve(disk.get(args.part === "texts" ? cleanTextsFile : sessionFile) ?? null);
         case "write_session_record":
-          if (failSessionFile) return Promise.reject("No space left on device (os error 28)");
-          disk.set(sessionFile, args.contents as string);
+          if (failSessionFile === true || (failSessionFile === "texts" && args.part === "texts")) {
+            return Promise.reject("No space left on device (os error 28)");
+          }
+          disk.set(args.part === "texts" ? cleanTextsFile : sessionFile, args.contents as string);
           return Promise.resolve(null);
         default:
           return Promise.resolve(null);
@@ -293,6 +297,56 @@ describe("session restore and persistence", () => {
       expect(editor.state.toast).toBe("Saved");
       expect(editor.state.tabs[0].savedMarkdown).toBe("my notes");
     }
+  });
+
+  test("inside the shell a clean file's text is written once, apart, and the records after each key leave it out", async () => {
+    const shell = standInShell({ "/d/big.md": "big text" });
+    seedSession([storedTab({ id: "big", path: "/d/big.md" }), storedTab({ id: "draft", markdown: "draft" })], { activeIndex: 1 });
+    await mountApp();
+    const textWrites = () => shell.calls.filter(([command, args]) => command === "write_session_record" && args.part === "texts");
+    const keptTexts = () => Object.values(JSON.parse(shell.disk.get(cleanTextsFile)!).texts);
+    const settle = async (ms: number) => {
+      act(() => vi.advanceTimersByTime(ms));
+      await flush();
+    };
+    for (const key of ["draft 1", "draft 12", "draft 123"]) {
+      act(() => editor.updateMarkdown("draft", key));
+      await settle(200);
+    }
+    expect(textWrites()).toHaveLength(1);
+    expect(keptTexts()).toEqual(["big text"]);
+    // Every file was read, so the kept texts were not.
+    expect(shell.calls.some(([command, args]) => command === "read_session_record" && args.part === "texts")).toBe(false);
+    for (const record of [JSON.parse(shell.disk.get(sessionFile)!), storedSession()!]) {
+      expect(record.tabs[0]).toMatchObject({ markdown: "", savedMarkdown: "", textKey: expect.any(String) });
+      expect(record.tabs[1].markdown).toBe("draft 123");
+    }
+
+    // A save gives the clean text anew; a restart with the file gone shows that text.
+    act(() => editor.activate("big"));
+    act(() => editor.updateMarkdown("big", "big text, saved"));
+    await act(async () => editor.save());
+    await settle(200);
+    expect(textWrites()).toHaveLength(2);
+    cleanup();
+    localStorage.clear();
+    shell.disk.delete("/d/big.md");
+    await mountApp();
+    expect(editor.state.tabs.map((tab) => [tab.markdown, tab.savedMarkdown])).toEqual([
+      ["big text, saved", "big text, saved\u0000"],
+      ["draft 123", ""],
+    ]);
+  });
+
+  test("when the clean texts cannot be written apart, the shell's record keeps them itself", async () => {
+    const shell = standInShell({ "/d/a.md": "a text" }, "texts");
+    seedSession([storedTab({ path: "/d/a.md" })]);
+    await mountApp();
+    act(() => vi.advanceTimersByTime(200));
+    await flush();
+    expect(JSON.parse(shell.disk.get(sessionFile)!).tabs[0]).toMatchObject({ markdown: "a text", savedMarkdown: "a text" });
+    expect(storedSession()?.tabs[0].markdown).toBe("a text");
+    expect(editor.state.toast).toBeNull();
   });
 
   test("two missing files give the counted message", async () => {

@@ -12,6 +12,10 @@ import {
   newerSession,
   reduceSession,
   sessionJson,
+  CleanTexts,
+  cleanTextsJson,
+  parseCleanTexts,
+  textKeptFor,
   type SessionStorage,
   type StoredSession,
 } from "./session";
@@ -106,6 +110,11 @@ describe("parseSession", () => {
     const session = parseSession(record({ tabs: [{ ...tabC, token: "t", extra: 1 }] }));
     expect(session?.tabs).toEqual([tabC]);
     expect(session?.tabs[0].savedMarkdown.endsWith("\u0000")).toBe(true);
+  });
+
+  test("keeps the key of a left-out clean text, and drops one that is not text", () => {
+    const session = parseSession(record({ tabs: [{ ...tabA, textKey: "k" }, { ...tabB, textKey: 5 }] }));
+    expect(session?.tabs).toEqual([{ ...tabA, textKey: "k" }, tabB]);
   });
 
   test.each([
@@ -213,16 +222,14 @@ describe("loading and storing", () => {
     expect(storeSession(record, null)).toBe("refused");
   });
 
-  test("the shell's record leaves out only clean texts on disk over its limit", () => {
+  test("the reduced record leaves out every clean text on disk and nothing else", () => {
     const tabs = [
       { id: "s", path: "/d/small.md", markdown: "x".repeat(10), savedMarkdown: "x".repeat(10), mode: "rich" as const },
-      { id: "l", path: "/d/large.md", markdown: "y".repeat(11), savedMarkdown: "y".repeat(11), mode: "rich" as const },
       { id: "e", path: "/d/edited.md", markdown: "z".repeat(20), savedMarkdown: "old", mode: "rich" as const },
       { id: "u", path: null, markdown: "w".repeat(20), savedMarkdown: "w".repeat(20), mode: "source" as const },
     ];
     const record = { version: 1 as const, theme: "light" as const, activeIndex: 0, tabs };
-    expect(reduceSession(record, 10).tabs.map((tab) => tab.markdown.length)).toEqual([10, 0, 20, 20]);
-    expect(reduceSession(record).tabs.map((tab) => tab.markdown.length)).toEqual([0, 0, 20, 20]);
+    expect(reduceSession(record).tabs.map((tab) => tab.markdown.length)).toEqual([0, 20, 20]);
   });
 
   test("records written one after another as the user types read exactly as JSON.stringify writes them", () => {
@@ -236,6 +243,7 @@ describe("loading and storing", () => {
         { id: "clean", path: "/d/big.md", markdown: large, savedMarkdown: large, mode: "rich" },
         { id: "typed", path: null, markdown: text, savedMarkdown: "", mode: "source" },
         { id: 'odd"id', path: "C:\\notes\\a.md", markdown: "", savedMarkdown: "gone\u0000", mode: "rich" },
+        { id: "left", path: "/d/left.md", markdown: "", savedMarkdown: "", mode: "rich", textKey: 'k"1' },
       ],
       ...(savedAt === undefined ? {} : { savedAt }),
     });
@@ -269,5 +277,87 @@ describe("loading and storing", () => {
     expect(localStorage.getItem(sessionKey)).toBe(JSON.stringify(session));
     expect(loadSession()).toEqual(session);
     localStorage.clear();
+  });
+});
+
+describe("clean texts kept apart", () => {
+  const clean = (id: string, path: string | null, text: string, saved = text) => ({
+    id,
+    path,
+    markdown: text,
+    savedMarkdown: saved,
+    mode: "rich" as const,
+  });
+  const session = (...tabs: ReturnType<typeof clean>[]): StoredSession => ({ version: 1, theme: "light", activeIndex: 0, tabs });
+
+  test("only clean texts on disk are kept apart, left out only once written, and written again only when one changes", () => {
+    const texts = new CleanTexts();
+    const first = session(
+      clean("a", "/d/a.md", "A text"),
+      clean("e", "/d/e.md", "edited", "saved"),
+      clean("u", null, "untitled"),
+      clean("b", "notes.md", "browser"),
+      clean("gone", "/d/gone.md", "kept", "kept\u0000"),
+      clean("empty", "/d/empty.md", ""),
+    );
+    const wanted = texts.next(first.tabs)!;
+    expect([...wanted.values()]).toEqual(["A text"]);
+    // Not on disk yet: nothing is left out.
+    expect(texts.leaveOut(first)).toBe(first);
+    texts.written(wanted);
+    const left = texts.leaveOut(first);
+    const [key] = wanted.keys();
+    expect(left.tabs[0]).toEqual({ ...first.tabs[0], markdown: "", savedMarkdown: "", textKey: key });
+    expect(left.tabs.slice(1)).toEqual(first.tabs.slice(1));
+    expect(texts.next(first.tabs)).toBeNull();
+
+    // The same tab with other text, or at another path, is not left out under the old key.
+    for (const moved of [clean("a", "/d/a.md", "A text, reloaded"), clean("a", "/d/renamed.md", "A text")]) {
+      expect(texts.leaveOut(session(moved)).tabs[0]).toBe(moved);
+    }
+  });
+
+  test("a new text gets a new key; the text it replaces is written once more, then dropped", () => {
+    const texts = new CleanTexts();
+    const write = (tabs: ReturnType<typeof clean>[]) => {
+      const record = texts.next(tabs);
+      if (record) texts.written(record);
+      return record;
+    };
+    const before = write([clean("a", "/d/a.md", "one"), clean("b", "/d/b.md", "bee")])!;
+    const after = write([clean("a", "/d/a.md", "two"), clean("b", "/d/b.md", "bee")])!;
+    const keyOf = (record: Map<string, string>, text: string) => [...record].find(([, value]) => value === text)?.[0];
+    expect(keyOf(after, "two")).not.toBe(keyOf(before, "one"));
+    expect(keyOf(after, "bee")).toBe(keyOf(before, "bee"));
+    expect([...after.values()].sort()).toEqual(["bee", "one", "two"]);
+    // An edit, and undoing it, need nothing new; a later change drops what the older records named.
+    expect(write([clean("a", "/d/a.md", "three", "two"), clean("b", "/d/b.md", "bee")])).toBeNull();
+    expect(write([clean("a", "/d/a.md", "two"), clean("b", "/d/b.md", "bee")])).toBeNull();
+    expect([...write([clean("b", "/d/b.md", "bee"), clean("c", "/d/c.md", "sea")])!.values()].sort()).toEqual(["bee", "sea", "two"]);
+  });
+
+  test("restore takes a kept text only under the tab's own key, and never another record's older copy", () => {
+    const stored = parseCleanTexts(cleanTextsJson(new Map([["k1", "first"], ["k2", "second"]])));
+    const tab = (textKey: string | undefined, markdown = "") => ({ ...clean("t", "/d/t.md", markdown), textKey });
+    expect(
+      [tab("k2"), tab("lost"), tab(undefined), tab("k1", "typed")].map((candidate) => textKeptFor(candidate, stored)),
+    ).toEqual(["second", "", "", "typed"]);
+    const older = session(clean("t", "/d/t.md", "stale"));
+    const newer = { ...session(tab("lost")), savedAt: 2 };
+    expect(newerSession(newer, older)?.tabs[0].markdown).toBe("");
+  });
+
+  test.each([
+    ["nothing", null],
+    ["text that is not JSON", "{oops"],
+    ["JSON null", "null"],
+    ["another version", JSON.stringify({ version: 2, texts: { k: "x" } })],
+    ["texts that are not an object", JSON.stringify({ version: 1, texts: "x" })],
+  ])("a clean-texts record of %s holds nothing", (_name, text) => {
+    expect(parseCleanTexts(text).size).toBe(0);
+  });
+
+  test("a clean-texts record keeps only its text values", () => {
+    expect([...parseCleanTexts(JSON.stringify({ version: 1, texts: { a: "A", b: 2, c: null } }))]).toEqual([["a", "A"]]);
   });
 });

@@ -15,6 +15,8 @@ export interface StoredTab {
   markdown: string;
   savedMarkdown: string;
   mode: TabMode;
+  /** Set on a clean tab whose text was left out: the key of that text in the clean-texts record. */
+  textKey?: string;
 }
 
 /** The session record as stored. */
@@ -57,20 +59,31 @@ export function isStoredTab(value: unknown): value is StoredTab {
   );
 }
 
+/** The JSON value of `text`, or undefined when it is not JSON. */
+function jsonValue(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Reads stored session text into a checked record, or null when there is no usable session. */
 export function parseSession(text: string | null): StoredSession | null {
   if (!text) return null;
-  let record: unknown;
-  try {
-    record = JSON.parse(text);
-  } catch {
-    return null;
-  }
+  const record = jsonValue(text);
   if (record === null || record === false || typeof record !== "object") return null;
   const { version, tabs, theme, activeIndex, savedAt } = record as Record<string, unknown>;
   if (version !== 1 || !Array.isArray(tabs)) return null;
   const kept = tabs.filter(isStoredTab).map(
-    ({ id, path, markdown, savedMarkdown, mode }): StoredTab => ({ id, path, markdown, savedMarkdown, mode }),
+    ({ id, path, markdown, savedMarkdown, mode, textKey }): StoredTab => ({
+      id,
+      path,
+      markdown,
+      savedMarkdown,
+      mode,
+      ...(typeof textKey === "string" ? { textKey } : {}),
+    }),
   );
   const preference = isThemePreference(theme) ? theme : "system";
   const stamp = typeof savedAt === "number" && Number.isFinite(savedAt) ? { savedAt } : {};
@@ -124,24 +137,13 @@ function textIsOnDisk(tab: StoredTab): boolean {
   return tab.path !== null && tab.path.startsWith("/") && tab.markdown === tab.savedMarkdown;
 }
 
-/**
- * The session with the text of clean files on disk longer than `limit` characters
- * left out (all of them by default); restore reads those files again.
- */
-export function reduceSession(session: StoredSession, limit = 0): StoredSession {
+/** The session without the text of clean files on disk; restore reads those files again. */
+export function reduceSession(session: StoredSession): StoredSession {
   return {
     ...session,
-    tabs: session.tabs.map((tab) =>
-      textIsOnDisk(tab) && tab.markdown.length > limit ? { ...tab, markdown: "", savedMarkdown: "" } : tab,
-    ),
+    tabs: session.tabs.map((tab) => (textIsOnDisk(tab) ? { ...tab, markdown: "", savedMarkdown: "" } : tab)),
   };
 }
-
-/**
- * The longest clean text the shell's record keeps. Longer ones are left to the page's
- * record: writing megabytes after every keystroke would delay the record past a crash.
- */
-export const shellRecordCleanTextLimit = 256 * 1024;
 
 // The JSON form of the texts written by the last two records (the page's and the
 // shell's are written by turns). A keystroke changes one text; the others, often
@@ -163,7 +165,8 @@ export function sessionJson(session: StoredSession): string {
     (tab) =>
       `{"id":${JSON.stringify(tab.id)},"path":${JSON.stringify(tab.path)},` +
       `"markdown":${quoted(tab.markdown, used)},"savedMarkdown":${quoted(tab.savedMarkdown, used)},` +
-      `"mode":${JSON.stringify(tab.mode)}}`,
+      `"mode":${JSON.stringify(tab.mode)}` +
+      `${tab.textKey === undefined ? "" : `,"textKey":${JSON.stringify(tab.textKey)}`}}`,
   );
   quotedBefore = quotedNow;
   quotedNow = used;
@@ -208,7 +211,9 @@ export function newerSession(a: StoredSession | null, b: StoredSession | null): 
 function withTextFrom(session: StoredSession, other: StoredSession): StoredSession {
   let filled = false;
   const tabs = session.tabs.map((tab) => {
-    if (!textIsOnDisk(tab) || tab.markdown !== "") return tab;
+    // A tab that names its text in the clean-texts record takes it from there or not at all:
+    // the other record's copy may be older.
+    if (!textIsOnDisk(tab) || tab.markdown !== "" || tab.textKey !== undefined) return tab;
     // The text restore falls back on when the file cannot be read at the next start.
     const twin = other.tabs.find((candidate) => candidate.id === tab.id && candidate.path === tab.path);
     if (!twin || twin.markdown === "") return tab;
@@ -230,4 +235,99 @@ export async function loadSessionFile(): Promise<StoredSession | null> {
 /** Replaces the record in the program's data folder; rejects with the shell's failure text. */
 export async function storeSessionFile(session: StoredSession): Promise<void> {
   await invokeCommand("write_session_record", { contents: sessionJson(session) });
+}
+
+/**
+ * The clean texts of files on disk, which the desktop shell keeps in a record of
+ * their own written only when one of them changes (a file opened, saved, reloaded
+ * or changed on disk). The session records written after each change leave a
+ * text out once that record holds it, so their size and cost do not grow with
+ * the clean documents open beside the one being typed in.
+ */
+export class CleanTexts {
+  // Each open tab's last clean text on disk, with the key it is kept under, by tab id, as of the last `next`.
+  private wanted = new Map<string, { path: string | null; text: string; key: string }>();
+  // The keys the clean-texts record on disk holds, and which of its texts were wanted when it was written.
+  private stored = new Set<string>();
+  private storedWanted = new Map<string, string>();
+
+  /** The clean-texts record to write before a record of these tabs, or null when the one on disk holds each text. */
+  next(tabs: readonly StoredTab[]): Map<string, string> | null {
+    const wanted = new Map<string, { path: string | null; text: string; key: string }>();
+    let missing = false;
+    for (const tab of tabs) {
+      const known = this.wanted.get(tab.id);
+      if (!textIsOnDisk(tab) || tab.markdown === "") {
+        // An edited tab keeps its last clean text and key: undoing back to it writes nothing.
+        if (known && known.path === tab.path) wanted.set(tab.id, known);
+        continue;
+      }
+      // A new text gets a new key, so a key can never name an older text of the tab.
+      const entry =
+        known && known.path === tab.path && known.text === tab.markdown
+          ? known
+          : { path: tab.path, text: tab.markdown, key: crypto.randomUUID() };
+      wanted.set(tab.id, entry);
+      if (!this.stored.has(entry.key)) missing = true;
+    }
+    this.wanted = wanted;
+    if (!missing) return null;
+    const texts = new Map([...wanted.values()].map((entry): [string, string] => [entry.key, entry.text]));
+    // Records written before this one may still name the texts it replaces: keep those one write longer.
+    for (const [key, text] of this.storedWanted) if (!texts.has(key)) texts.set(key, text);
+    return texts;
+  }
+
+  /** Notes that the record the last `next` gave is on disk. */
+  written(texts: Map<string, string>): void {
+    this.stored = new Set(texts.keys());
+    this.storedWanted = new Map([...this.wanted.values()].map((entry): [string, string] => [entry.key, entry.text]));
+  }
+
+  /** The session with each clean text the record on disk holds left out, and named by its key. */
+  leaveOut(session: StoredSession): StoredSession {
+    let left = false;
+    const tabs = session.tabs.map((tab) => {
+      const entry = this.wanted.get(tab.id);
+      if (!entry || !this.stored.has(entry.key) || !textIsOnDisk(tab)) return tab;
+      if (entry.path !== tab.path || entry.text !== tab.markdown) return tab;
+      left = true;
+      return { ...tab, markdown: "", savedMarkdown: "", textKey: entry.key };
+    });
+    return left ? { ...session, tabs } : session;
+  }
+}
+
+/** The clean-texts record as compact JSON. */
+export function cleanTextsJson(texts: Map<string, string>): string {
+  return JSON.stringify({ version: 1, texts: Object.fromEntries(texts) });
+}
+
+/** Reads a clean-texts record; an unusable one holds nothing. */
+export function parseCleanTexts(text: string | null): Map<string, string> {
+  const texts = new Map<string, string>();
+  const record = text ? jsonValue(text) : undefined;
+  const fields = typeof record === "object" && record !== null ? (record as Record<string, unknown>) : {};
+  if (fields.version !== 1 || typeof fields.texts !== "object" || fields.texts === null) return texts;
+  for (const [key, value] of Object.entries(fields.texts)) if (typeof value === "string") texts.set(key, value);
+  return texts;
+}
+
+/** The text kept for a clean tab whose text was left out: the clean-texts record's under its key, else none. */
+export function textKeptFor(tab: StoredTab, texts: Map<string, string>): string {
+  return (tab.textKey !== undefined && tab.markdown === "" && texts.get(tab.textKey)) || tab.markdown;
+}
+
+/** The shell's clean-texts record; empty when there is none or it cannot be read. */
+export async function loadCleanTexts(): Promise<Map<string, string>> {
+  try {
+    return parseCleanTexts(await invokeCommand<string | null>("read_session_record", { part: "texts" }));
+  } catch {
+    return new Map();
+  }
+}
+
+/** Replaces the shell's clean-texts record; rejects with the shell's failure text. */
+export async function storeCleanTexts(texts: Map<string, string>): Promise<void> {
+  await invokeCommand("write_session_record", { contents: cleanTextsJson(texts), part: "texts" });
 }

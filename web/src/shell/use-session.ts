@@ -1,9 +1,10 @@
 /**
  * The session's life inside the provider: restore at mount from the newer of
  * the page's record and the shell's file; writes after each change (the file
- * 100 ms after, without the text of large clean files on disk; the page 200 ms
- * after); the writes when the page goes away; and the status-bar warning when
- * unsaved text cannot be kept for a restart.
+ * 100 ms after, the page 200 ms after; inside the shell both leave out the clean
+ * texts of files on disk once the shell's clean-texts record holds them); the
+ * writes when the page goes away; and the status-bar warning when unsaved text
+ * cannot be kept for a restart.
  */
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { errorText, isMissingFileError, readTextFile } from "../documents/document-io";
@@ -12,14 +13,16 @@ import { commitHeldEdits } from "../editor/held-edits";
 import { isDesktopShell } from "../platform/desktop";
 import { documentTitle } from "./labels";
 import {
+  CleanTexts,
+  loadCleanTexts,
   loadSession,
   loadSessionFile,
   newerSession,
-  reduceSession,
-  shellRecordCleanTextLimit,
   snapshotSession,
+  storeCleanTexts,
   storeSession,
   storeSessionFile,
+  textKeptFor,
   type StoredSession,
   type StoredTab,
 } from "./session";
@@ -38,8 +41,15 @@ interface ReadFailure {
   reason: string;
 }
 
-/** Restores one stored tab, reading its file again when it is clean and on disk; reports a file it could not read. */
-async function restoreTab(stored: StoredTab, desktop: boolean): Promise<{ tab: DocumentTab; failure: ReadFailure | null }> {
+/**
+ * Restores one stored tab, reading its file again when it is clean and on disk; reports a file it
+ * could not read. `keptTexts` gives the clean-texts record, read only when a file cannot be.
+ */
+async function restoreTab(
+  stored: StoredTab,
+  desktop: boolean,
+  keptTexts: () => Promise<Map<string, string>>,
+): Promise<{ tab: DocumentTab; failure: ReadFailure | null }> {
   let markdown = stored.markdown;
   let savedMarkdown = stored.savedMarkdown;
   let failure: ReadFailure | null = null;
@@ -49,7 +59,8 @@ async function restoreTab(stored: StoredTab, desktop: boolean): Promise<{ tab: D
       savedMarkdown = markdown;
     } catch (error) {
       // The trailing NUL makes the tab dirty, so the next save writes the kept text back.
-      savedMarkdown = `${stored.markdown}\u0000`;
+      markdown = stored.textKey === undefined ? stored.markdown : textKeptFor(stored, await keptTexts());
+      savedMarkdown = `${markdown}\u0000`;
       failure = { path: stored.path, missing: isMissingFileError(error), reason: errorText(error) };
     }
   }
@@ -103,6 +114,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
   const fileWrite = useRef<{ busy: boolean; next: StoredSession | null }>({ busy: false, next: null });
   const lastWarning = useRef<string | null>(null);
   const keptInPage = useRef(true);
+  const [cleanTexts] = useState(() => new CleanTexts());
 
   const warn = useCallback(
     (kept: boolean) => {
@@ -120,25 +132,35 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
 
   const writePage = useCallback(() => {
     if (!hydratedRef.current) return;
-    keptInPage.current = storeSession(snapshot()) !== "refused";
+    const record = isDesktopShell() ? cleanTexts.leaveOut(snapshot()) : snapshot();
+    keptInPage.current = storeSession(record) !== "refused";
     if (!isDesktopShell()) warn(keptInPage.current);
-  }, [snapshot, warn]);
+  }, [cleanTexts, snapshot, warn]);
 
   const writeFile = useCallback(() => {
     if (!hydratedRef.current || !isDesktopShell()) return;
-    // Clean files keep their text (the page's record keeps the large ones): a file that
-    // cannot be read at the next start comes back with the text it last had, never empty.
     const queue = fileWrite.current;
-    queue.next = reduceSession(snapshot(), shellRecordCleanTextLimit);
+    queue.next = snapshot();
     if (queue.busy) return;
     const drain = async () => {
       queue.busy = true;
       while (queue.next) {
         const record = queue.next;
         queue.next = null;
+        // Clean texts go first, so a record never names a text that is not on disk yet; a file
+        // that cannot be read at the next start comes back with the text it last had.
+        const texts = cleanTexts.next(record.tabs);
+        if (texts) {
+          try {
+            await storeCleanTexts(texts);
+            cleanTexts.written(texts);
+          } catch {
+            // The record below then keeps those texts itself.
+          }
+        }
         let inFile = true;
         try {
-          await storeSessionFile(record);
+          await storeSessionFile(cleanTexts.leaveOut(record));
         } catch {
           inFile = false;
         }
@@ -147,7 +169,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       queue.busy = false;
     };
     void drain();
-  }, [snapshot, warn]);
+  }, [cleanTexts, snapshot, warn]);
 
   const writeSession = useCallback(() => {
     writePage();
@@ -165,6 +187,8 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       let tabs: DocumentTab[];
       let activeId: string;
       const failures: ReadFailure[] = [];
+      let texts: Promise<Map<string, string>> | null = null;
+      const keptTexts = () => (texts ??= loadCleanTexts());
       if (!session || session.tabs.length === 0) {
         const tab = createTab();
         tabs = [tab];
@@ -172,7 +196,7 @@ export function useSession({ state, latest, dispatch, notify }: SessionOptions) 
       } else {
         tabs = [];
         for (const stored of session.tabs) {
-          const restored = await restoreTab(stored, desktop);
+          const restored = await restoreTab(stored, desktop, keptTexts);
           if (!alive) return;
           tabs.push(restored.tab);
           if (restored.failure) failures.push(restored.failure);
