@@ -7,12 +7,18 @@
  * library's plugin (its element, classes, decorations and arrow keys) and
  * replaces only the placing: all reads first, in the frame, then the writes
  * that changed.
+ *
+ * The library also makes a new widget decoration for every state. The view
+ * reuses a widget's element only for the same decoration object, so it made a
+ * new widget each key and then rechecked the place of every block of the
+ * document (and put back the class the placing takes off). Here the first
+ * set is kept and given again while the library shows the caret.
  */
 import { editorStateOptionsCtx } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
 import { Mark, type ResolvedPos } from "@milkdown/kit/prose/model";
 import { Plugin, type EditorState } from "@milkdown/kit/prose/state";
-import { DecorationSet, type EditorView } from "@milkdown/kit/prose/view";
+import { DecorationSet, type DecorationSource, type EditorView } from "@milkdown/kit/prose/view";
 
 const libraryKey = "prosemirror-virtual-cursor$";
 const baseClass = "prosemirror-virtual-cursor prosemirror-virtual-cursor-animation";
@@ -82,9 +88,25 @@ function caretElement(library: Plugin, view: EditorView): HTMLElement | null {
   return widget?.type?.toDOM instanceof HTMLElement ? widget.type.toDOM : null;
 }
 
+/**
+ * The library's decorations, made once and then given again while it shows the
+ * caret: its one widget sits at the start of the document, outside every block,
+ * so the same set fits every later document (making it walks all the blocks).
+ */
+function keptWidget(library: Plugin): (state: EditorState) => DecorationSource | null | undefined {
+  let kept: DecorationSet | null = null;
+  return (state) => {
+    if (kept) return isTextSelection(state) && state.selection.empty ? kept : null;
+    const made = library.props.decorations?.call(library, state);
+    if (made instanceof DecorationSet) kept = made;
+    return made;
+  };
+}
+
 function framedCaret(library: Plugin): Plugin {
   return new Plugin({
     ...library.spec,
+    props: { ...library.spec.props, decorations: keptWidget(library) },
     view(view) {
       const doc = view.dom.ownerDocument;
       let cursor: HTMLElement | null = null;
