@@ -89,6 +89,26 @@ test("in a long document a key into a code block far below that is not built yet
   }
 });
 
+test("in a long document keys typed after Ctrl+End and Ctrl+Home land at the end and the start", async () => {
+  const home = makeHome();
+  const { session, path } = await openLong(home);
+  try {
+    for (const [jump, letter] of [["ctrl+End", "Y"], ["ctrl+Home", "Z"]]) {
+      xdotool(["key", "--clearmodifiers", jump]);
+      await sleep(300);
+      xdotool(["type", "--delay", "30", letter]);
+      await sleep(300);
+    }
+    xdotool(["key", "--clearmodifiers", "ctrl+s"]);
+    await waitFor(() => readFileSync(path, "utf8") !== original, 10000, 100);
+    // The document starts with a heading: the key goes into its text.
+    assert.equal(readFileSync(path, "utf8"), original.replace(/^## /, "## Z").replace(/notes\.\n$/, "notes.Y\n"));
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
 test("printing a long document puts every block on paper, the far ones and the code included", async () => {
   const home = makeHome();
   const outDir = join(home.dir, "printed");
