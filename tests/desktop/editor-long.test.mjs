@@ -13,7 +13,7 @@ const sections = 120;
 const section = (n) =>
   [
     `## Part ${n}`,
-    `Notes for part ${n} run over a line or two of plain text, with **strong** words and \`code ${n}\`.`,
+    `Notes for part ${n} run over a line or two of plain text, with **strong** words, \`code ${n}\` and $y_{${n}}$.`,
     `- first point of part ${n}\n- second point of part ${n}`,
     `| Key | Value |\n| --- | ----- |\n| k${n} | ${n} |`,
     // No blank line before the fence: the caret goes from this paragraph straight into the code.
@@ -131,6 +131,8 @@ test("printing a long document puts every block on paper, the far ones and the c
       }
     }
     assert.ok(printed.includes("The last words of the notes."));
+    // Formulas are drawn on paper, not left as their TeX.
+    assert.doesNotMatch(printed, /y_\{/);
   } finally {
     await session.close();
     home.remove();
