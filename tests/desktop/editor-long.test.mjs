@@ -13,7 +13,7 @@ const sections = 120;
 const section = (n) =>
   [
     `## Part ${n}`,
-    `Notes for part ${n} run over a line or two of plain text, with **strong** words and \`code ${n}\`.`,
+    `Notes for part ${n} run over a line or two of plain text, with **strong** words, \`code ${n}\` and $y_{${n}}$.`,
     `- first point of part ${n}\n- second point of part ${n}`,
     `| Key | Value |\n| --- | ----- |\n| k${n} | ${n} |`,
     // No blank line before the fence: the caret goes from this paragraph straight into the code.
@@ -76,6 +76,26 @@ test("in a long document a key into a code block far below that is not built yet
   }
 });
 
+test("in a long document keys typed after Ctrl+End and Ctrl+Home land at the end and the start", async () => {
+  const home = makeHome();
+  const { session, path } = await openLong(home);
+  try {
+    for (const [jump, letter] of [["ctrl+End", "Y"], ["ctrl+Home", "Z"]]) {
+      xdotool(["key", "--clearmodifiers", jump]);
+      await sleep(300);
+      xdotool(["type", "--delay", "30", letter]);
+      await sleep(300);
+    }
+    xdotool(["key", "--clearmodifiers", "ctrl+s"]);
+    await waitFor(() => readFileSync(path, "utf8") !== original, 10000, 100);
+    // The document starts with a heading: the key goes into its text.
+    assert.equal(readFileSync(path, "utf8"), original.replace(/^## /, "## Z").replace(/notes\.\n$/, "notes.Y\n"));
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
+
 test("printing a long document puts every block on paper, the far ones and the code included", async () => {
   const home = makeHome();
   const outDir = join(home.dir, "printed");
@@ -92,6 +112,8 @@ test("printing a long document puts every block on paper, the far ones and the c
       }
     }
     assert.ok(printed.includes("The last words of the notes."));
+    // Formulas are drawn on paper, not left as their TeX.
+    assert.doesNotMatch(printed, /y_\{/);
   } finally {
     await session.close();
     home.remove();

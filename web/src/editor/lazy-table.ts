@@ -67,7 +67,7 @@ class PlainTable implements NodeView {
   ) {
     const doc = view.dom.ownerDocument;
     this.dom = doc.createElement("div");
-    this.dom.className = "milkdown-table-block";
+    this.dom.className = "milkdown-table-block plain-table";
     const inner = doc.createElement("div");
     const wrapper = doc.createElement("div");
     wrapper.className = "table-wrapper";

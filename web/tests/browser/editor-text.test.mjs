@@ -89,16 +89,40 @@ describe("the formatted editor keeps the user's text", () => {
     });
   }
 
-  test("keys typed after a jump to the far end of a long document land where the caret went", async () => {
-    const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph ${i} with enough words to fill a line of text.`);
-    const text = paragraphs.join("\n\n") + "\n";
-    const { page, errors, close } = await openWithTabs(server.origin, [{ path: "long.md", markdown: text }]);
+  // Far blocks are left unlaid-out until they come near the view; the browser's own
+  // jump to the end used to put the caret at the start of the last paragraph.
+  const paragraphs = Array.from({ length: 400 }, (_, i) => `Paragraph ${i} with enough words to fill a line of text.`);
+  const longText = paragraphs.join("\n\n") + "\n";
+  for (const [keys, expected] of [
+    [["Control+End"], longText.replace(/\n$/, "Z\n")],
+    [["Control+End", "Control+Home"], "Z" + longText],
+    [["Control+End", "Shift+Control+Home"], "Z\n"],
+    [["Control+End", "Control+Home", "Shift+Control+End"], "Z\n"],
+  ]) {
+    test(`keys typed after ${keys.join(", ")} in a long document land where the caret went`, async () => {
+      const { page, errors, close } = await openWithTabs(server.origin, [{ path: "long.md", markdown: longText }]);
+      try {
+        await page.click(".ProseMirror p");
+        for (const key of keys) await page.keyboard.press(key);
+        await page.keyboard.type("Z");
+        const stored = await storedTab(page, 0, (tab) => tab.markdown !== longText);
+        assert.equal(stored.markdown, expected);
+        assert.deepEqual(errors, []);
+      } finally {
+        await close();
+      }
+    });
+  }
+
+  test("find reaches text far below that was never in view", async () => {
+    const { page, errors, close } = await openWithTabs(server.origin, [{ path: "long.md", markdown: longText }]);
     try {
       await page.click(".ProseMirror p");
-      await page.keyboard.press("Control+End");
-      await page.keyboard.type("Z");
-      const stored = await storedTab(page, 0, (tab) => tab.markdown !== text);
-      assert.equal(stored.markdown, text.replace(/\n$/, "Z\n"));
+      const found = await page.evaluate(() => {
+        const hit = window.find("Paragraph 350 with");
+        return { hit, text: getSelection().anchorNode?.parentElement?.textContent };
+      });
+      assert.deepEqual(found, { hit: true, text: paragraphs[350] });
       assert.deepEqual(errors, []);
     } finally {
       await close();

@@ -136,7 +136,9 @@ describe("formatted editor in a plain browser", () => {
       assert.equal(guide.markdown, guide.savedMarkdown);
       assert.equal(await page.$('[role="tab"][aria-selected="true"] .tab-dirty'), null);
       assert.ok(await page.$(".ProseMirror .page-break"));
-      assert.ok(await page.$(".ProseMirror .katex"));
+      // Math is drawn as it comes near the view.
+      await page.locator('.ProseMirror [data-type="math_inline"]').first().scrollIntoViewIfNeeded();
+      await page.waitForSelector(".ProseMirror .katex");
       assert.deepEqual(errors, []);
     } finally {
       await close();

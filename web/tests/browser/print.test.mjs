@@ -271,6 +271,38 @@ describe("the printout in Chromium's PDF", () => {
     }
   });
 
+  test("a long document puts every block on paper, those far below never shown included", async () => {
+    const part = (n) =>
+      [
+        `## Part ${n}`,
+        `Notes for part ${n} with **strong** words and $y_{${n}}$ math.`,
+        `- first point of part ${n}\n- second point of part ${n}`,
+        `> Quoted line of part ${n}.`,
+        `| Key | Value |\n| --- | ----- |\n| key${n} | ${n} |`,
+        "```js\n" + `const part${n} = ${n};` + "\n```",
+      ].join("\n\n");
+    const text = Array.from({ length: 150 }, (_, i) => part(i + 1)).join("\n\n") + "\n\nThe last words.\n";
+    const { page, errors, close } = await openWithTabs(server.origin, [{ path: "long.md", markdown: text }]);
+    try {
+      const undrawn = () => page.$$eval('.ProseMirror [data-type="math_inline"]', (all) => all.filter((math) => !math.querySelector(".katex")).length);
+      assert.ok((await undrawn()) > 100, "far formulas wait to be drawn");
+      const file = join(scratch, "long.pdf");
+      await writeFile(file, await page.pdf({ preferCSSPageSize: true }));
+      const printed = (await pdfPages(file)).join("\n").replace(/\s+/g, " ");
+      for (const n of [1, 75, 150]) {
+        for (const line of [`Notes for part ${n} with strong words and`, `second point of part ${n}`, `Quoted line of part ${n}.`, `key${n}`, `const part${n} = ${n};`]) {
+          assert.ok(printed.includes(line), `${line} is printed`);
+        }
+      }
+      assert.ok(printed.includes("The last words."));
+      // Formulas are drawn, not left as their TeX.
+      assert.doesNotMatch(printed, /y_\{/);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("margin from the status bar, paper and orientation from the dialog; a leading break leaves no empty page", async () => {
     const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: `\\pagebreak\n\n${sample}` }]);
     try {
