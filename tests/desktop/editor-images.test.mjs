@@ -39,7 +39,8 @@ test("a relative image beside a saved file shows in the desktop window", async (
     // The document keeps the address as written, and opening it left it clean.
     const tab = await session.eval(`return JSON.parse(localStorage.getItem("corvel.session.v1") || "null")?.tabs?.[0] ?? null;`);
     if (tab) {
-      assert.equal(tab.markdown, "# Pictures\n\n![A red dot](pics/dot.png)\n");
+      // A clean file's text is kept apart from the record, named by its key.
+      assert.equal(tab.markdown, tab.textKey === undefined ? "# Pictures\n\n![A red dot](pics/dot.png)\n" : "");
       assert.equal(tab.savedMarkdown, tab.markdown);
     }
   } finally {

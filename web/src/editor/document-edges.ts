@@ -1,9 +1,8 @@
 /**
  * Jumps to the start or end of the document made by the editor, not the
- * browser. Far blocks are left unlaid-out until they come near the view, and
- * Chromium's own Ctrl+End computed its target from that unlaid content: the
- * caret landed at the start of the last paragraph, so the next key went there.
- * The editor knows the document's edges without any layout.
+ * browser. The browser works its target out from the layout, which a long
+ * document may not have finished (code and math are drawn as they come near
+ * the view); the editor knows the document's edges without any layout.
  */
 import { $prose } from "@milkdown/kit/utils";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";

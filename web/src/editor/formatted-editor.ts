@@ -30,7 +30,6 @@ import { plainListItemView } from "./plain-list-item";
 import { lazyTable } from "./lazy-table";
 import { codeBlockArrows } from "./code-block-arrows";
 import { documentEdges } from "./document-edges";
-import { selectionBlocks } from "./selection-blocks";
 import { lazyMath } from "./lazy-math";
 import { headingIdsOnOpen, syncHeadingIds } from "./heading-ids";
 import { keepListOrder } from "./list-order";
@@ -143,7 +142,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   // The library's heading-id and list-number plugins walk the whole document on every edit.
   void crepe.editor.remove([syncHeadingIdPlugin, syncListOrderPlugin]);
   if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
-  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(selectionBlocks).use(lazyMath);
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath);
   crepe.editor.use(syncHeadingIds).use(keepListOrder);
 
   let write: ((doc: ProseNode) => string) | null = null;

@@ -67,7 +67,7 @@ class PlainTable implements NodeView {
   ) {
     const doc = view.dom.ownerDocument;
     this.dom = doc.createElement("div");
-    this.dom.className = "milkdown-table-block plain-table";
+    this.dom.className = "milkdown-table-block";
     const inner = doc.createElement("div");
     const wrapper = doc.createElement("div");
     wrapper.className = "table-wrapper";
