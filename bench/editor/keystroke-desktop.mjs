@@ -9,7 +9,7 @@
 // DOC=mixed types into the generated mixed document instead of package READMEs;
 // IN_PAGE=1 adds insertions made from a page script through the editor view;
 // VIEWS=rich or VIEWS=source measures one view only; KEYSTROKES=0 times the
-// open only.
+// open only; PHASES=1 splits each median into its phases (see phaseScript).
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
 import { makeHome, startSession, seedSession, editorWindow, xdotool, sleep, waitFor } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, readmeMarkdown, sizes, summary } from "./documents.mjs";
@@ -28,10 +28,53 @@ const timerScript = `
       const start = performance.now();
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__keyTimes.push(performance.now() - start);
+        channel.port1.onmessage = () => {
+          window.__keyTimes.push(performance.now() - start);
+          if (window.__keyPhases?.current) window.__keyPhases.current.done = true;
+        };
         channel.port2.postMessage(null);
       });
     }, true);
+  }`;
+
+// With PHASES=1, each key also records when its input event came (the engine's
+// edit and the editor's reading of it back), when its frame began, and how
+// long the page's own timers, frame callbacks and channel messages ran between
+// the keydown and the end of the timing: WebKit may run those before the
+// timing's message, after the frame is drawn, so they count in the figure.
+// Handlers set before the hook (React's scheduler) are not seen: their time
+// shows as the engine's.
+const phaseScript = `
+  if (!window.__keyPhases) {
+    const phases = (window.__keyPhases = { list: [], current: null });
+    const now = () => performance.now();
+    const frame = requestAnimationFrame;
+    addEventListener("keydown", () => {
+      const key = (phases.current = { start: now(), input: NaN, frame: NaN, page: 0, done: false });
+      phases.list.push(key);
+      frame(() => (key.frame = now() - key.start));
+    }, true);
+    addEventListener("input", () => {
+      const key = phases.current;
+      if (key && Number.isNaN(key.input)) key.input = now() - key.start;
+    }, true);
+    const timed = (task) => function (...args) {
+      const key = phases.current;
+      const start = now();
+      try {
+        return task.apply(this, args);
+      } finally {
+        if (key && !key.done) key.page += now() - start;
+      }
+    };
+    const timer = setTimeout;
+    window.setTimeout = (task, ...rest) => timer(typeof task === "function" ? timed(task) : task, ...rest);
+    window.requestAnimationFrame = (task) => frame(timed(task));
+    const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, "onmessage");
+    Object.defineProperty(MessagePort.prototype, "onmessage", {
+      ...onmessage,
+      set(task) { onmessage.set.call(this, typeof task === "function" ? timed(task) : task); },
+    });
   }`;
 
 const editableScript = {
@@ -103,7 +146,7 @@ const inPageScript = `
 
 /** Types `count` keys into the focused window, each after the last one's frame; returns their times. */
 async function typeKeys(session, window, count) {
-  await session.eval("window.__keyTimes.length = 0;");
+  await session.eval("window.__keyTimes.length = 0; if (window.__keyPhases) window.__keyPhases.list.length = 0;");
   xdotool(["windowfocus", "--sync", window]);
   await sleep(200);
   for (let i = 0; i < count; i++) {
@@ -113,6 +156,20 @@ async function typeKeys(session, window, count) {
     await sleep(gapMs);
   }
   return session.eval("return window.__keyTimes.slice();");
+}
+
+const medianOf = (values) => {
+  const sorted = values.filter((v) => !Number.isNaN(v)).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+};
+
+/** Times `count` keys; answers their summary and, with PHASES=1, the medians of their phases. */
+async function timedKeys(session, window, count) {
+  const figures = summary(await typeKeys(session, window, count));
+  if (!process.env.PHASES) return [figures, null];
+  const keys = await session.eval("return window.__keyPhases.list.filter((key) => key.done);");
+  const phase = (name) => medianOf(keys.map((key) => key[name])).toFixed(1);
+  return [figures, `to input ${phase("input")} ms, to frame ${phase("frame")} ms, page timers/frames/messages ${phase("page")} ms`];
 }
 
 async function waitEditable(session, mode) {
@@ -130,13 +187,14 @@ async function waitEditable(session, mode) {
 /** Times keys in the view, then in the floors laid over it; rows of [what, summary]. */
 async function measureView(session, window, mode, keys) {
   await session.eval(timerScript);
+  if (process.env.PHASES) await session.eval(phaseScript);
   const rows = [];
   if (mode === "rich") {
     await session.eval(caretInFormattedScript, [false]);
     await sleep(300);
     // The first key after start pays for layout and code the page has not run yet.
     await typeKeys(session, window, 1);
-    rows.push(["formatted view", summary(await typeKeys(session, window, keys))]);
+    rows.push(["formatted view", ...(await timedKeys(session, window, keys))]);
     if (process.env.IN_PAGE) {
       const times = [];
       for (let i = 0; i < keys; i++) {
@@ -149,18 +207,18 @@ async function measureView(session, window, mode, keys) {
     await session.eval(caretInFormattedScript, [true]);
     await sleep(300);
     await typeKeys(session, window, 1);
-    rows.push(["floor: contenteditable copy", summary(await typeKeys(session, window, keys))]);
+    rows.push(["floor: contenteditable copy", ...(await timedKeys(session, window, keys))]);
   } else {
     await session.eval(caretInTextScript, [false]);
     await sleep(300);
     await typeKeys(session, window, 1);
-    rows.push(["source view", summary(await typeKeys(session, window, keys))]);
+    rows.push(["source view", ...(await timedKeys(session, window, keys))]);
     for (const [floor, label] of [["spelling", "floor: textarea, spelling on"], ["plain", "floor: textarea, spelling off"]]) {
       await session.eval(overlayScript, [floor]);
       await session.eval(caretInTextScript, [true]);
       await sleep(300);
       await typeKeys(session, window, 1);
-      rows.push([label, summary(await typeKeys(session, window, keys))]);
+      rows.push([label, ...(await timedKeys(session, window, keys))]);
     }
   }
   await session.eval(`document.querySelector("#bench-floor")?.remove();`);
@@ -195,10 +253,11 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
       try {
         const rows = await measureView(session, window, mode, keys);
         const floor = rows.find(([what]) => what.startsWith("floor"))[1];
-        for (const [what, figures] of rows) {
+        for (const [what, figures, phases] of rows) {
           const open = what === "formatted view" || what === "source view" ? `${(editable / 1000).toFixed(2)} s` : "";
           const ratio = what.startsWith("floor") ? "" : `${(figures.median / floor.median).toFixed(2)}x`;
           console.log(`| ${label} (${keys} keys) | ${what} | ${open} | ${fmt(figures.median)} / ${fmt(figures.p95)} | ${ratio} |`);
+          if (phases) console.log(`| ${label} | ${what}, phases (medians) | | ${phases} | |`);
         }
       } catch (failure) {
         console.log(`| ${label} | ${mode} | ${(editable / 1000).toFixed(2)} s | not measured: ${String(failure.message ?? failure).slice(0, 120)} | |`);
