@@ -17,7 +17,6 @@ const mathInline = "math_inline";
 class MathDrawer {
   private readonly waiting = new Map<Element, LazyMath>();
   private observer: IntersectionObserver | null = null;
-  private starting: ReturnType<typeof setTimeout> | null = null;
   private readonly drawAll = () => {
     for (const formula of [...this.waiting.values()]) formula.draw();
   };
@@ -26,16 +25,6 @@ class MathDrawer {
   start(view: EditorView): void {
     const win = view.dom.ownerDocument.defaultView;
     win?.addEventListener("beforeprint", this.drawAll);
-    // Finding the scrolling area reads computed style, which right after the view is made
-    // resolves the style of the whole new document ahead of its first layout; a moment
-    // later it costs nothing. Formulas show their TeX until then, as they do until drawn.
-    this.starting = setTimeout(() => {
-      this.starting = null;
-      this.observe(view);
-    }, 0);
-  }
-
-  private observe(view: EditorView): void {
     // A screen's height ahead, so formulas are drawn before they scroll into sight.
     this.observer = new IntersectionObserver(
       (entries) => {
@@ -48,8 +37,6 @@ class MathDrawer {
 
   stop(view: EditorView): void {
     view.dom.ownerDocument.defaultView?.removeEventListener("beforeprint", this.drawAll);
-    if (this.starting !== null) clearTimeout(this.starting);
-    this.starting = null;
     this.observer?.disconnect();
     this.waiting.clear();
   }
