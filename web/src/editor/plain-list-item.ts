@@ -22,11 +22,62 @@ export function labelClass(listType: string, checked: boolean | null): string {
 // the same markup again for each of thousands of items.
 const labelTemplates = new Map<string, HTMLTemplateElement>();
 
+const isWhole = (value: string | null, size: string | null) => value === null || value === size;
+const isZero = (value: string | null) => value === null || Number(value) === 0;
+
+/**
+ * Drops from icons each clip path that is one rectangle covering the whole icon, with the
+ * group that only applied it, and the white space between their elements: such a clip
+ * changes nothing drawn inside the icon's box, yet every label of a long list carried its
+ * own copy (six elements instead of two, and thousands of clip paths under one id) into
+ * the page's style and layout.
+ */
+export function withoutWholeClips(root: DocumentFragment | Element): void {
+  for (const svg of root.querySelectorAll("svg")) {
+    const width = svg.getAttribute("width");
+    const height = svg.getAttribute("height");
+    const viewBox = svg.getAttribute("viewBox");
+    if (viewBox !== null && viewBox.trim().split(/[\s,]+/).join(" ") !== `0 0 ${width} ${height}`) continue;
+    for (const clip of [...svg.querySelectorAll("clipPath")]) {
+      const rect = clip.children.length === 1 ? clip.children[0] : null;
+      const covers =
+        rect?.localName === "rect" &&
+        clip.id !== "" &&
+        !clip.hasAttribute("clipPathUnits") &&
+        !clip.hasAttribute("transform") &&
+        !rect.hasAttribute("transform") &&
+        isZero(rect.getAttribute("x")) &&
+        isZero(rect.getAttribute("y")) &&
+        isWhole(rect.getAttribute("width"), width) &&
+        isWhole(rect.getAttribute("height"), height) &&
+        width !== null &&
+        height !== null;
+      if (!covers) continue;
+      const reference = `url(#${clip.id})`;
+      for (const user of [...svg.querySelectorAll("[clip-path]")]) {
+        if (user.getAttribute("clip-path") !== reference) continue;
+        user.removeAttribute("clip-path");
+        if (user.localName === "g" && user.attributes.length === 0) user.replaceWith(...user.childNodes);
+      }
+      const defs = clip.parentElement;
+      clip.remove();
+      if (defs?.localName === "defs" && defs.children.length === 0) defs.remove();
+    }
+    const walker = svg.ownerDocument.createTreeWalker(svg, NodeFilter.SHOW_TEXT);
+    const blanks: Node[] = [];
+    for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+      if (text.parentElement?.closest("text") === null && text.nodeValue!.trim() === "") blanks.push(text);
+    }
+    for (const text of blanks) text.parentNode?.removeChild(text);
+  }
+}
+
 function labelIcon(doc: Document, markup: string): Node {
   let template = labelTemplates.get(markup);
   if (!template || template.ownerDocument !== doc) {
     template = doc.createElement("template");
     template.innerHTML = markup;
+    withoutWholeClips(template.content);
     labelTemplates.set(markup, template);
   }
   return template.content.cloneNode(true);
