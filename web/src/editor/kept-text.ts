@@ -14,6 +14,7 @@ import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
 import {
+  alignEdit,
   edgeSpaces,
   joinTextBlocks,
   joinTopLevelBlocks,
@@ -268,14 +269,15 @@ export function keepSourceText(
     };
     let result: string | null = null;
     try {
-      if (edit) {
-        const parsed = treeOfUnit(unit);
+      const parsed = edit && treeOfUnit(unit);
+      const aligned = edit && parsed && alignEdit(edit, old, parsed);
+      if (edit && parsed && aligned) {
         // Most keys type or delete words, which need no reading back.
-        result = spliceWords(text, parsed, edit, definitions() !== "");
+        result = spliceWords(text, parsed, aligned, definitions() !== "");
         if (result !== null) tree = parsed;
-        else result = spliceTextEdit(text, parsed, edit, accepts);
+        else result = spliceTextEdit(text, parsed, aligned, accepts);
       }
-      if (result === null && !edit) {
+      if (result === null && !aligned) {
         const joined = joinTextBlocks(text, treeOfUnit(unit), old, node);
         if (joined !== null && accepts(joined, true)) result = joined;
       }
@@ -357,7 +359,9 @@ export function keepSourceText(
     const [head, tail] = [placed[index], placed[second]];
     if (tail.kind !== "block" || tail.nodes.length !== 1 || tail.type === undefined) return false;
     try {
-      const spaces = edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead;
+      // A line break left at the join becomes a line ending of the block's own kind.
+      const lineEnding = /\r\n/.test(textOfUnit(head) + textOfUnit(tail)) ? "\r\n" : /\n/.test(textOfUnit(head) + textOfUnit(tail)) ? "\n" : ending;
+      const spaces = (edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead).replace(/\n/g, lineEnding);
       const text = joinTopLevelBlocks(textOfUnit(head), treeOfUnit(head), textOfUnit(tail), treeOfUnit(tail), spaces);
       const tree = text === null ? null : readAs(text, node);
       if (text === null || tree === null) return false;

@@ -95,6 +95,43 @@ test.each([
     `See [x] \\& more\n\nhere,\nthen [y].${references}`,
   ],
   [
+    "Enter at the end of a line inside a paragraph",
+    `See [x] \\& more,\nthen [y] here,\nand last.${references}`,
+    enterAt((view) => spanOf(view.state.doc, "more,")[1]),
+    `See [x] \\& more,\n\nthen [y] here,\nand last.${references}`,
+  ],
+  [
+    "Enter at the start of a line inside a CR LF paragraph",
+    crlf(`See [x] \\& more,\nthen [y] here,\nand last.${references}`),
+    enterAt((view) => spanOf(view.state.doc, "then")[0]),
+    crlf(`See [x] \\& more,\n\nthen [y] here,\nand last.${references}`),
+  ],
+  [
+    "Enter at the start of a line, then Backspace joining the halves again",
+    crlf(`See [x] \\& more,\nthen [y] here,\nand last.${references}`),
+    (view: EditorView, written: () => string) => {
+      press(view, "Enter", spanOf(view.state.doc, "then")[0]);
+      written();
+      press(view, "Backspace", spanOf(view.state.doc, "then")[0]);
+    },
+    crlf(`See [x] \\& more,\nthen [y] here,\nand last.${references}`),
+  ],
+  [
+    "text typed in the second half of a paragraph split before a space or at a line's end goes where it was typed",
+    "See more here now,\nthen more.\n\nNext.\n",
+    (view: EditorView, written: () => string) => {
+      // The text is handed over after every key, as the window does.
+      press(view, "Enter", spanOf(view.state.doc, "now,")[1]);
+      written();
+      press(view, "Enter", spanOf(view.state.doc, "See more")[1]);
+      written();
+      view.dispatch(view.state.tr.insertText("s", spanOf(view.state.doc, "here")[1]));
+      written();
+      view.dispatch(view.state.tr.insertText("s", spanOf(view.state.doc, "then")[1]));
+    },
+    "See more\n\nheres now,\n\nthens more.\n\nNext.\n",
+  ],
+  [
     "Enter in a paragraph of a CR LF file, its blank line as the file writes them",
     crlf(`One [x].\n\nSee [x] more here.${references}`),
     enterAt((view) => spanOf(view.state.doc, "more")[1]),
@@ -129,8 +166,8 @@ test.each([
     },
     `See [x] \\& more! here?.${references}`,
   ],
-])("%s", async (_name, text, edit, expected) => {
+])("%s", async (_name, text, edit: (view: EditorView, written: () => string) => void, expected) => {
   const { editor } = await openEditor(text);
-  edit(editor.view());
+  edit(editor.view(), () => editor.markdown());
   expect(editor.markdown()).toBe(expected);
 });

@@ -302,6 +302,55 @@ function editedInside(before: ProseNode, after: ProseNode, from: number, to: num
   return true;
 }
 
+/** How many positions of spaces and breaks a text block's content starts with; looks no further than them. */
+function leadLength(node: ProseNode): number {
+  let lead = 0;
+  for (let k = 0; k < node.childCount; k++) {
+    const child = node.child(k);
+    if (child.type.name === "hardbreak") {
+      lead++;
+      continue;
+    }
+    const spaces = child.isText ? /^[ \t]*/.exec(child.text!)![0].length : 0;
+    lead += spaces;
+    if (!child.isText || spaces < child.text!.length) break;
+  }
+  return lead;
+}
+
+/** The spaces a parsed block's shown text starts with, up to its first other character, break or leaf. */
+function shownLead(node: Nodes): { spaces: string; done: boolean } {
+  if (node.type === "text" || node.type === "inlineCode") {
+    const spaces = /^[ \t]*/.exec(node.value)![0];
+    return { spaces, done: spaces.length < node.value.length };
+  }
+  if (!("children" in node) || (!containers.has(node.type) && node.type !== "paragraph" && node.type !== "heading")) return { spaces: "", done: true };
+  let spaces = "";
+  for (const child of node.children as Nodes[]) {
+    const inner = shownLead(child);
+    spaces += inner.spaces;
+    if (inner.done) return { spaces, done: true };
+  }
+  return { spaces, done: false };
+}
+
+/**
+ * `edit` of the top-level text block `node` in the positions of its stored text (parsed as
+ * `tree`), which lacks the spaces and breaks the block starts with when Enter or Backspace
+ * left them there; null when the two cannot be lined up.
+ */
+export function alignEdit(edit: TextEdit, node: ProseNode, tree: Root): TextEdit | null {
+  if (!node.isTextblock || node.type.spec.code) return edit;
+  const lead = leadLength(node);
+  if (lead === 0) return edit;
+  const block = tree.children[0] as RootContent | undefined;
+  if (!block) return null;
+  const shown = shownLead(block).spaces.length;
+  if (shown === lead) return edit;
+  if (shown !== 0 || edit.from < lead) return null;
+  return { ...edit, from: edit.from - lead, to: edit.to - lead };
+}
+
 /** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
 export function textEditBetween(before: ProseNode, after: ProseNode): TextEdit | null {
   const start = before.content.findDiffStart(after.content);
@@ -551,9 +600,10 @@ export function splitTopLevelBlock(source: string, tree: Root, before: ProseNode
   if (!pieces) return [];
   const marker = second.type.name === "heading" ? `${"#".repeat(Number(second.attrs.level) || 1)} ` : "";
   const pos = first.content.size;
+  // A cut at a line's end or start leaves that line ending to neither half.
   const cut = (at: number, close = "", open = ""): [string, string] => [
-    source.slice(0, at).replace(/[ \t]+$/, "") + close,
-    marker + open + source.slice(at).replace(/^[ \t]+/, ""),
+    source.slice(0, at).replace(/[ \t\r\n]+$/, "") + close,
+    marker + open + source.slice(at).replace(/^[ \t\r\n]+/, ""),
   ];
   const cuts = placesFor(source, pieces, pos, located, new Map()).map((at) => cut(at));
   // A cut inside emphasis closes it in the first half and opens it again in the second.
@@ -572,21 +622,24 @@ export function splitTopLevelBlock(source: string, tree: Root, before: ProseNode
   return cuts;
 }
 
-/** The spaces at the start and end of a text block's text. */
+/**
+ * The spaces and line breaks at the start and end of a text block's text, a break as a
+ * line ending; each character stands for one position of the block's content.
+ */
 export function edgeSpaces(node: ProseNode): { lead: string; trail: string } {
-  const text = node.textBetween(0, node.content.size, "\n", "\uFFFC");
-  const lead = /^[ \t]*/.exec(text)![0];
-  return { lead, trail: text.length === lead.length ? "" : /[ \t]*$/.exec(text)![0] };
+  const text = node.textBetween(0, node.content.size, undefined, (leaf) => (leaf.type.name === "hardbreak" ? "\n" : "\uFFFC"));
+  const lead = /^[ \t\n]*/.exec(text)![0];
+  return { lead, trail: text.length === lead.length ? "" : /[ \t\n]*$/.exec(text)![0] };
 }
 
 /**
- * `node` without the spaces at the start and end of its text: a top-level text block
- * cannot hold them in Markdown, so its stored text shows it without them.
+ * `node` without the spaces and line breaks at the start and end of its text: a top-level
+ * text block cannot hold them in Markdown, so its stored text shows it without them.
  */
 export function withoutEdgeSpaces(node: ProseNode): ProseNode {
-  if (!node.isTextblock) return node;
+  if (!node.isTextblock || node.type.spec.code) return node;
   const { lead, trail } = edgeSpaces(node);
-  return lead === "" && trail === "" ? node : node.cut(lead.length, node.content.size - trail.length);
+  return lead === "" && trail === "" ? node : node.cut(lead.length, Math.max(lead.length, node.content.size - trail.length));
 }
 
 // Attributes the editor keeps in step itself, which the Markdown does not hold as written.
