@@ -144,6 +144,30 @@ test.each([
     "A **bold [x]**\n\n**word** here.\n\n[x]: https://e.com\n",
   ],
   [
+    "Enter inside the text of an inline link",
+    "See [the *good* guide](https://e.com \"t\") [x] now.\n\n[x]: https://e.com\n",
+    enterAt((view) => spanOf(view.state.doc, "the")[1]),
+    "See [the](https://e.com \"t\")\n\n[*good* guide](https://e.com \"t\") [x] now.\n\n[x]: https://e.com\n",
+  ],
+  [
+    "Enter inside emphasis inside a link",
+    "See [the *good book* here](./g.md) now.\n",
+    enterAt((view) => spanOf(view.state.doc, "good")[1]),
+    "See [the *good*](./g.md)\n\n[*book* here](./g.md) now.\n",
+  ],
+  [
+    "Enter inside the text of reference links stays reference-style",
+    `A [long guide][x], a [full one] and [why not][].\n\n[full one]: ./f.md\n[why not]: ./w.md${references}`,
+    (view: EditorView, written: () => string) => {
+      press(view, "Enter", spanOf(view.state.doc, "long")[1]);
+      written();
+      press(view, "Enter", spanOf(view.state.doc, "full")[1]);
+      written();
+      press(view, "Enter", spanOf(view.state.doc, "why")[1]);
+    },
+    `A [long][x]\n\n[guide][x], a [full][full one]\n\n[one][full one] and [why][why not]\n\n[not][why not].\n\n[full one]: ./f.md\n[why not]: ./w.md${references}`,
+  ],
+  [
     "Enter in a heading",
     "# Install [x] now\nRun it.\n\n[x]: https://e.com\n",
     enterAt((view) => spanOf(view.state.doc, "x")[1]),

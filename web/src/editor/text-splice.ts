@@ -340,15 +340,21 @@ function shownLead(node: Nodes): { spaces: string; done: boolean } {
  * left them there; null when the two cannot be lined up.
  */
 export function alignEdit(edit: TextEdit, node: ProseNode, tree: Root): TextEdit | null {
-  if (!node.isTextblock || node.type.spec.code) return edit;
-  const lead = leadLength(node);
+  const lead = missingLead(node, tree);
   if (lead === 0) return edit;
+  if (lead === null || edit.from < lead) return null;
+  return { ...edit, from: edit.from - lead, to: edit.to - lead };
+}
+
+/** How many positions at the start of the top-level text block `node` its stored text (parsed as `tree`) lacks; null when unclear. */
+function missingLead(node: ProseNode, tree: Root): number | null {
+  if (!node.isTextblock || node.type.spec.code) return 0;
+  const lead = leadLength(node);
+  if (lead === 0) return 0;
   const block = tree.children[0] as RootContent | undefined;
   if (!block) return null;
   const shown = shownLead(block).spaces.length;
-  if (shown === lead) return edit;
-  if (shown !== 0 || edit.from < lead) return null;
-  return { ...edit, from: edit.from - lead, to: edit.to - lead };
+  return shown === lead ? 0 : shown === 0 ? lead : null;
 }
 
 /** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
@@ -583,6 +589,8 @@ export function joinTopLevelBlocks(first: string, firstTree: Root, second: strin
   return first.slice(0, end) + spaces + second.slice(start);
 }
 
+const splittable = new Set(["emphasis", "strong", "delete", "link", "linkReference"]);
+
 /**
  * The ways of cutting `source` (one top-level text block, parsed as `tree`, shown as
  * `before`) in two where Enter split it into `first` and `second`, each half with its own
@@ -599,24 +607,35 @@ export function splitTopLevelBlock(source: string, tree: Root, before: ProseNode
   const pieces = piecesOf(source, block, located);
   if (!pieces) return [];
   const marker = second.type.name === "heading" ? `${"#".repeat(Number(second.attrs.level) || 1)} ` : "";
-  const pos = first.content.size;
+  const lead = missingLead(before, tree);
+  const pos = first.content.size - (lead ?? Infinity);
+  if (!(pos > 0)) return [];
   // A cut at a line's end or start leaves that line ending to neither half.
-  const cut = (at: number, close = "", open = ""): [string, string] => [
+  const cut = (at: number, close = "", open = "", rest = source.slice(at)): [string, string] => [
     source.slice(0, at).replace(/[ \t\r\n]+$/, "") + close,
-    marker + open + source.slice(at).replace(/^[ \t\r\n]+/, ""),
+    marker + open + rest.replace(/^[ \t\r\n]+/, ""),
   ];
   const cuts = placesFor(source, pieces, pos, located, new Map()).map((at) => cut(at));
-  // A cut inside emphasis closes it in the first half and opens it again in the second.
+  // A cut inside emphasis or a link's text closes it in the first half and opens it again in
+  // the second; a link named by its text names its definition in full in both.
   const inside = pieces.find((piece) => piece.text && piece.from <= pos && pos < piece.to);
   const marks = inside?.around ?? [];
-  if (inside?.text && marks.length > 0 && marks.every((mark) => mark.type === "emphasis" || mark.type === "strong" || mark.type === "delete")) {
+  if (inside?.text && marks.length > 0 && marks.every((mark) => splittable.has(mark.type))) {
     const at = boundaryIn(source, inside.text.node, inside.text.start + pos - inside.from, located, new Map());
     const edges = marks.map((mark) => {
       const [range, from, to] = [located.get(mark), located.get((mark as Parent).children[0] as Nodes), located.get((mark as Parent).children.at(-1) as Nodes)];
-      return range && from && to ? { open: source.slice(range.from, from.from), close: source.slice(to.to, range.to) } : null;
+      if (!range || !from || !to) return null;
+      const open = source.slice(range.from, from.from);
+      if (mark.type !== "linkReference" || mark.referenceType === "full") return { open, close: source.slice(to.to, range.to), end: null };
+      const label = `[${mark.label ?? source.slice(from.from, to.to)}]`;
+      // The second half's `[text]` or `[text][]` becomes `[text][label]`.
+      return { open, close: `]${label}`, end: { from: mark.referenceType === "collapsed" ? range.to - 2 : range.to, to: range.to, label } };
     });
     if (at !== null && edges.every((edge) => edge !== null)) {
-      cuts.push(cut(at, edges.map((edge) => edge!.close).reverse().join(""), edges.map((edge) => edge!.open).join("")));
+      let rest = source.slice(at);
+      const ends = edges.map((edge) => edge!.end).filter((end) => end !== null).sort((a, b) => b.from - a.from);
+      for (const end of ends) rest = rest.slice(0, end.from - at) + end.label + rest.slice(end.to - at);
+      cuts.push(cut(at, edges.map((edge) => edge!.close).reverse().join(""), edges.map((edge) => edge!.open).join(""), rest));
     }
   }
   return cuts;
