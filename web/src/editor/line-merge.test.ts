@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { TextSelection } from "@milkdown/kit/prose/state";
+import { TextSelection, type Command } from "@milkdown/kit/prose/state";
+import { addColumnAfter, addRowAfter, deleteColumn, deleteRow } from "@milkdown/kit/prose/tables";
 import { editorPerTest, spanOf } from "./opened-editor";
 
 const openEditor = editorPerTest();
@@ -30,6 +31,26 @@ test.each([
   ["a new mark in a table cell", "| a   | b |\n|-----|:--|\n| one | two |\n| three | 4 |\n", (view: EditorView) => bold(view, "two"), "| a   | b |\n|-----|:--|\n| one | **two** |\n| three | 4 |\n"],
   ["a new mark in a CR LF table without outer pipes", crlf("a | b\n--|--\none | two\n"), (view: EditorView) => bold(view, "two"), crlf("a | b\n--|--\none | **two**\n")],
 ])("%s changes only its lines", async (_name, text, edit, expected) => {
+  const { editor } = await openEditor(text);
+  edit(editor.view());
+  expect(editor.markdown()).toBe(expected);
+});
+
+const inCell = (word: string, command: Command) => (view: EditorView) => {
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, spanOf(view.state.doc, word)[0])));
+  if (!command(view.state, view.dispatch)) throw new Error("table command refused");
+};
+const aligned = "| name  | size |\n|-------|------|\n| one   | 1    |\n| three | 3    |\n";
+
+// Rows and columns put in or taken out: the other rows keep their bytes, new cells the table's style.
+test.each([
+  ["a row added to a padded table", aligned, inCell("one", addRowAfter), "| name  | size |\n|-------|------|\n| one   | 1    |\n|       |      |\n| three | 3    |\n"],
+  ["a row taken out of a padded table", aligned, inCell("one", deleteRow), "| name  | size |\n|-------|------|\n| three | 3    |\n"],
+  ["a row added after the last, CR LF and no outer pipes", crlf("a | b\n--|--\none | two\n"), inCell("one", addRowAfter), crlf("a | b\n--|--\none | two\n| | |\n")],
+  ["a row added to a ragged table", "|a|b|\n|-|-|\n|x|y|\n|long cell|z|\n", inCell("x", addRowAfter), "|a|b|\n|-|-|\n|x|y|\n|||\n|long cell|z|\n"],
+  ["a column added", aligned, inCell("name", addColumnAfter), "| name  |  | size |\n|-------|:-|------|\n| one   |  | 1    |\n| three |  | 3    |\n"],
+  ["a column taken out, CR LF", crlf(aligned), inCell("size", deleteColumn), crlf("| name  |\n|-------|\n| one   |\n| three |\n")],
+])("%s keeps the other rows' bytes", async (_name, text, edit, expected) => {
   const { editor } = await openEditor(text);
   edit(editor.view());
   expect(editor.markdown()).toBe(expected);
