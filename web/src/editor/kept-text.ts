@@ -23,6 +23,7 @@ import {
   spliceWords,
   splitTopLevelBlock,
   textEditBetween,
+  withoutBareLinks,
   withoutEdgeSpaces,
 } from "./text-splice";
 import { mergeChangedLines } from "./line-merge";
@@ -238,7 +239,11 @@ export function keepSourceText(
     const { doc: block, tree } = reader.read(withDefinitions(candidate));
     if (block.childCount === 0) return null;
     const read = block.child(0);
-    if (!sameBlock(read, node, loose) && !(node.isTextblock && sameBlock(read, withoutEdgeSpaces(node), loose))) return null;
+    if (!sameBlock(read, node, loose) && !(node.isTextblock && sameBlock(read, withoutEdgeSpaces(node), loose))) {
+      // An address typed as text reads back as a link, as the editor's own writing of it would.
+      const bare = withoutBareLinks(read);
+      if (bare === read || !(sameBlock(bare, withoutBareLinks(node), loose) || (node.isTextblock && sameBlock(bare, withoutEdgeSpaces(withoutBareLinks(node)), loose)))) return null;
+    }
     for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return null;
     return tree;
   };

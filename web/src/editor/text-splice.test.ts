@@ -66,6 +66,19 @@ describe("an edit of text changes only its line", () => {
     expect(editor.markdown()).toBe(expected);
   });
 
+  test.each(["www.e.com", "https://e.com/a?b=1", "me@e.org"])("an address typed key by key changes only its line: %s", async (address) => {
+    const text = "First [x] line,\nsecond line.\nThird \\& line.\n\n[x]: ./x\n";
+    const editor = await open(text);
+    const view = editor.view();
+    let at = after(view.state.doc, "second ");
+    // The text is handed over after every key, as the window does.
+    for (const key of `${address} `) {
+      view.dispatch(view.state.tr.insertText(key, at++));
+      editor.markdown();
+    }
+    expect(editor.markdown()).toBe(text.replace("second ", `second ${address} `));
+  });
+
   test("many keystrokes in a row keep every other line", async () => {
     const text = "* one\n* two\n\n[x]: https://e.com\n\nSee [x] and more\nhere.\n";
     const editor = await open(text);

@@ -5,7 +5,7 @@
  * other lines, markers, escapes, reference links, line endings) stays. The
  * result counts only when it parses to what the editor shows.
  */
-import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Fragment, Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Nodes, Parent, Root, RootContent } from "mdast";
 
 interface Range {
@@ -682,4 +682,27 @@ export function sameBlock(a: ProseNode, b: ProseNode, loose = false): boolean {
   if (a.isText) return a.text === b.text;
   for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i), loose)) return false;
   return true;
+}
+
+const isBareLink = (text: string, href: unknown) => href === text || href === `http://${text}` || href === `mailto:${text}`;
+
+/**
+ * `node` without the links that are only an address written out in text. The parse makes
+ * every such address a link, whatever escapes it holds, so text typed as an address reads
+ * back as a link however it is stored.
+ */
+export function withoutBareLinks(node: ProseNode): ProseNode {
+  if (node.isText) {
+    const marks = node.marks.filter((mark) => !(mark.type.name === "link" && isBareLink(node.text!, mark.attrs.href)));
+    return marks.length === node.marks.length ? node : node.mark(marks);
+  }
+  if (node.childCount === 0) return node;
+  const children: ProseNode[] = [];
+  let changed = false;
+  node.forEach((child) => {
+    const bare = withoutBareLinks(child);
+    changed ||= bare !== child;
+    children.push(bare);
+  });
+  return changed ? node.copy(Fragment.from(children)) : node;
 }
