@@ -247,6 +247,13 @@ export function keepSourceText(
     for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return null;
     return tree;
   };
+  /** Whether two texts read as the same blocks. */
+  const readsAlike = (a: string, b: string): boolean => {
+    const [x, y] = [reader.read(withDefinitions(a)).doc, reader.read(withDefinitions(b)).doc];
+    if (x.childCount !== y.childCount) return false;
+    for (let k = 0; k < x.childCount; k++) if (!sameBlock(x.child(k), y.child(k), true)) return false;
+    return true;
+  };
   const textOfUnit = (unit: Placed) => unit.text ?? source.slice(unit.from, unit.to);
   const treeOfUnit = (unit: Placed) => (unit.tree ??= reader.read(withDefinitions(textOfUnit(unit))).tree);
 
@@ -287,8 +294,15 @@ export function keepSourceText(
         if (joined !== null && accepts(joined, true)) result = joined;
       }
       if (result === null) {
-        const merged = mergeChangedLines(text, writer.write(doc, [old]), writer.write(doc, [node]), ending);
+        const written = writer.write(doc, [node]);
+        const merged = mergeChangedLines(text, writer.write(doc, [old]), written, ending);
         if (merged !== null && accepts(merged, true)) result = merged;
+        // A block the editor cannot write so that it reads back as shown (text right after
+        // an HTML block) keeps its other lines when it reads as the editor's own writing does.
+        else if (merged !== null && readsAlike(merged, written)) {
+          result = merged;
+          tree = reader.read(withDefinitions(merged)).tree;
+        }
       }
     } catch {
       // Whatever went wrong, the block is written anew below.
@@ -311,8 +325,12 @@ export function keepSourceText(
     return next;
   };
   /** Whether unit `index` starts with `child`; past the last unit, whether there is no child. */
+  // A block the editor rebuilt without changing what it shows (a heading whose id moved
+  // because one before it changed) still starts its unit.
   const startsWith = (index: number, child: ProseNode | undefined) =>
-    child === undefined ? index >= placed.length : placed[index]?.nodes[0] === child;
+    child === undefined
+      ? index >= placed.length
+      : placed[index]?.nodes[0] === child || (placed[index]?.nodes.length === 1 && !unitOf.has(child) && sameBlock(placed[index].nodes[0], child));
 
   /** The blank line between two blocks as the document writes it near unit `index`. */
   const blankLineNear = (index: number): string => {
