@@ -21,6 +21,8 @@ const typing: Array<[string, string, string, string, string]> = [
   ["typing inside a link named by its text", "See [the guide] now.\n\n[the guide]: https://e.com/g\n", "the guide", "s", "See [the guides][the guide] now.\n\n[the guide]: https://e.com/g\n"],
   ["typing inside a link named by marked text", "[*foo* bar][]\n\n[*foo* bar]: /url \"title\"\n", "foo bar", "Z", "[*foo* barZ][*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],
   ["a heading with its paragraph right under it", "# Installation\nRun the thing.\n", "thing", "s", "# Installation\nRun the things.\n"],
+  ["a setext heading inside a list item", "- # Foo\n- Bar\n  ---\n  baz\n", "Bar", "!", "- # Foo\n- Bar!\n  ---\n  baz\n"],
+  ["a heading inside a quotation", "> # Title [x]\n> text\n\n[x]: ./x\n", "Title", "s", "> # Titles [x]\n> text\n\n[x]: ./x\n"],
   ["a heading typed in", "# Installation\nRun the thing.\n", "Install", "!", "# Install!ation\nRun the thing.\n"],
   ["marks nested inside a link", "[**WEBSITE**](https://x.com) and more.\n", "more", "!", "[**WEBSITE**](https://x.com) and more!.\n"],
   ["blank lines at the end of the file", "Para.\n\n\n", "Para", "!", "Para!.\n\n\n"],

@@ -5,7 +5,7 @@
  * other lines, markers, escapes, reference links, line endings) stays. The
  * result counts only when it parses to what the editor shows.
  */
-import { Fragment, Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Fragment, Mark, Slice, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Nodes, Parent, Root, RootContent } from "mdast";
 
 interface Range {
@@ -359,10 +359,21 @@ function missingLead(node: ProseNode, tree: Root): number | null {
 
 /** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
 export function textEditBetween(before: ProseNode, after: ProseNode): TextEdit | null {
-  const start = before.content.findDiffStart(after.content);
+  let start = before.content.findDiffStart(after.content);
   if (start === null) return null;
-  const ends = before.content.findDiffEnd(after.content);
+  let ends = before.content.findDiffEnd(after.content);
   if (!ends) return null;
+  // A heading's id follows its text, so the two differ from the heading's start on; the edit
+  // lies in its text when nothing else differs but attributes the editor derives.
+  const [was, now] = [before.nodeAt(start), after.nodeAt(start)];
+  if (was?.isTextblock && now && was.type === now.type && !was.sameMarkup(now) && sameAttrs(was, now)) {
+    const inner = was.content.findDiffStart(now.content);
+    const innerEnds = was.content.findDiffEnd(now.content);
+    if (inner === null || !innerEnds) return null;
+    const patched = before.replace(start + 1, start + 1 + was.content.size, new Slice(now.content, 0, 0));
+    if (!sameBlock(patched, after)) return null;
+    [start, ends] = [start + 1 + inner, { a: start + 1 + innerEnds.a, b: start + 1 + innerEnds.b }];
+  }
   let endBefore = ends.a;
   let endAfter = ends.b;
   // Around repeated text the two ends may cross the start; move them past it together.
