@@ -240,9 +240,11 @@ export function keepSourceText(
     if (block.childCount === 0) return null;
     const read = block.child(0);
     if (!sameBlock(read, node, loose) && !(node.isTextblock && sameBlock(read, withoutEdgeSpaces(node), loose))) {
-      // An address typed as text reads back as a link, as the editor's own writing of it would.
+      // An address typed as text reads back as a link, as the editor's own writing of it would;
+      // a block holding such links of its own must keep them as they are (text after one must not join it).
       const bare = withoutBareLinks(read);
-      if (bare === read || !(sameBlock(bare, withoutBareLinks(node), loose) || (node.isTextblock && sameBlock(bare, withoutEdgeSpaces(withoutBareLinks(node)), loose)))) return null;
+      if (bare === read || withoutBareLinks(node) !== node) return null;
+      if (!(sameBlock(bare, node, loose) || (node.isTextblock && sameBlock(bare, withoutEdgeSpaces(node), loose)))) return null;
     }
     for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return null;
     return tree;

@@ -81,6 +81,14 @@ describe("an edit of text changes only its line", () => {
     expect(editor.markdown()).toBe(text.replace("second ", `second ${address} `));
   });
 
+  test("text typed right after a bare address does not join its link", async () => {
+    const editor = await open("Files from https://e.com/x.\n");
+    const view = editor.view();
+    view.dispatch(view.state.tr.insertText("Z", view.state.doc.child(0).nodeSize - 1));
+    expect(editor.markdown()).not.toBe("Files from https://e.com/x.Z\n");
+    expect(editor.markdown()).toContain(".Z");
+  });
+
   test("many keystrokes in a row keep every other line", async () => {
     const text = "* one\n* two\n\n[x]: https://e.com\n\nSee [x] and more\nhere.\n";
     const editor = await open(text);
