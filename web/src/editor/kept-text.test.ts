@@ -75,10 +75,23 @@ describe("stored text through the formatted editor", () => {
     ["a list rewritten after a kept list does not merge with it", "- a\n- b\n\n* c\n* d\n", "d", "- a\n- b\n\n* c\n* d!\n"],
     ["ordered lists keep apart by their delimiters", "1. a\n\n1) b\n", "b", "1. a\n\n1) b!\n"],
     ["a line-break tag inside a paragraph stays", "one<br>\ntwo\n", "two", "one<br>\ntwo!\n"],
+    ["headings of the same text without blank lines between, their ids moving", "# foo\n## foo\n###### foo\n", "foo", "# foo!\n## foo\n###### foo\n"],
   ])("an edited block keeps its meaning: %s", async (_name, text, marker, expected) => {
     const opened = await open(text);
     typeAfter(opened, marker, "!");
     expect(opened.markdown()).toBe(expected);
+  });
+
+  test("text typed right after an HTML block changes only that block's last line", async () => {
+    const opened = await open("Foo\n<div>\nbar\n</div>\n");
+    const view = opened.view();
+    let end = 0;
+    view.state.doc.forEach((node, offset) => {
+      if (node.textContent === "" && node.childCount > 0 && end === 0) end = offset + node.nodeSize - 1;
+    });
+    view.dispatch(view.state.tr.insertText("Z", end));
+    // The editor's own writing of the block reads the same: the text joins the HTML.
+    expect(opened.markdown()).toBe("Foo\n<div>\nbar\n</div>Z\n");
   });
 
   test("edited front matter is written back as front matter, in the file's line endings", async () => {

@@ -14,6 +14,7 @@ import type { BlockWriter } from "./block-serializer";
 import type { SourceLayout, SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
 import {
+  alignEdit,
   edgeSpaces,
   joinTextBlocks,
   joinTopLevelBlocks,
@@ -22,6 +23,7 @@ import {
   spliceWords,
   splitTopLevelBlock,
   textEditBetween,
+  withoutBareLinks,
   withoutEdgeSpaces,
 } from "./text-splice";
 import { mergeChangedLines } from "./line-merge";
@@ -237,9 +239,22 @@ export function keepSourceText(
     const { doc: block, tree } = reader.read(withDefinitions(candidate));
     if (block.childCount === 0) return null;
     const read = block.child(0);
-    if (!sameBlock(read, node, loose) && !(node.isTextblock && sameBlock(read, withoutEdgeSpaces(node), loose))) return null;
+    if (!sameBlock(read, node, loose) && !(node.isTextblock && sameBlock(read, withoutEdgeSpaces(node), loose))) {
+      // An address typed as text reads back as a link, as the editor's own writing of it would;
+      // a block holding such links of its own must keep them as they are (text after one must not join it).
+      const bare = withoutBareLinks(read);
+      if (bare === read || withoutBareLinks(node) !== node) return null;
+      if (!(sameBlock(bare, node, loose) || (node.isTextblock && sameBlock(bare, withoutEdgeSpaces(node), loose)))) return null;
+    }
     for (let k = 1; k < block.childCount; k++) if (block.child(k).type.name !== "footnote_definition") return null;
     return tree;
+  };
+  /** Whether two texts read as the same blocks. */
+  const readsAlike = (a: string, b: string): boolean => {
+    const [x, y] = [reader.read(withDefinitions(a)).doc, reader.read(withDefinitions(b)).doc];
+    if (x.childCount !== y.childCount) return false;
+    for (let k = 0; k < x.childCount; k++) if (!sameBlock(x.child(k), y.child(k), true)) return false;
+    return true;
   };
   const textOfUnit = (unit: Placed) => unit.text ?? source.slice(unit.from, unit.to);
   const treeOfUnit = (unit: Placed) => (unit.tree ??= reader.read(withDefinitions(textOfUnit(unit))).tree);
@@ -268,20 +283,28 @@ export function keepSourceText(
     };
     let result: string | null = null;
     try {
-      if (edit) {
-        const parsed = treeOfUnit(unit);
+      const parsed = edit && treeOfUnit(unit);
+      const aligned = edit && parsed && alignEdit(edit, old, parsed);
+      if (edit && parsed && aligned) {
         // Most keys type or delete words, which need no reading back.
-        result = spliceWords(text, parsed, edit, definitions() !== "");
+        result = spliceWords(text, parsed, aligned, definitions() !== "");
         if (result !== null) tree = parsed;
-        else result = spliceTextEdit(text, parsed, edit, accepts);
+        else result = spliceTextEdit(text, parsed, aligned, accepts);
       }
-      if (result === null && !edit) {
+      if (result === null && !aligned) {
         const joined = joinTextBlocks(text, treeOfUnit(unit), old, node);
         if (joined !== null && accepts(joined, true)) result = joined;
       }
       if (result === null) {
-        const merged = mergeChangedLines(text, writer.write(doc, [old]), writer.write(doc, [node]), ending);
+        const written = writer.write(doc, [node]);
+        const merged = mergeChangedLines(text, writer.write(doc, [old]), written, ending);
         if (merged !== null && accepts(merged, true)) result = merged;
+        // A block the editor cannot write so that it reads back as shown (text right after
+        // an HTML block) keeps its other lines when it reads as the editor's own writing does.
+        else if (merged !== null && readsAlike(merged, written)) {
+          result = merged;
+          tree = reader.read(withDefinitions(merged)).tree;
+        }
       }
     } catch {
       // Whatever went wrong, the block is written anew below.
@@ -304,8 +327,12 @@ export function keepSourceText(
     return next;
   };
   /** Whether unit `index` starts with `child`; past the last unit, whether there is no child. */
+  // A block the editor rebuilt without changing what it shows (a heading whose id moved
+  // because one before it changed) still starts its unit.
   const startsWith = (index: number, child: ProseNode | undefined) =>
-    child === undefined ? index >= placed.length : placed[index]?.nodes[0] === child;
+    child === undefined
+      ? index >= placed.length
+      : placed[index]?.nodes[0] === child || (placed[index]?.nodes.length === 1 && !unitOf.has(child) && sameBlock(placed[index].nodes[0], child));
 
   /** The blank line between two blocks as the document writes it near unit `index`. */
   const blankLineNear = (index: number): string => {
@@ -357,7 +384,9 @@ export function keepSourceText(
     const [head, tail] = [placed[index], placed[second]];
     if (tail.kind !== "block" || tail.nodes.length !== 1 || tail.type === undefined) return false;
     try {
-      const spaces = edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead;
+      // A line break left at the join becomes a line ending of the block's own kind.
+      const lineEnding = /\r\n/.test(textOfUnit(head) + textOfUnit(tail)) ? "\r\n" : /\n/.test(textOfUnit(head) + textOfUnit(tail)) ? "\n" : ending;
+      const spaces = (edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead).replace(/\n/g, lineEnding);
       const text = joinTopLevelBlocks(textOfUnit(head), treeOfUnit(head), textOfUnit(tail), treeOfUnit(tail), spaces);
       const tree = text === null ? null : readAs(text, node);
       if (text === null || tree === null) return false;

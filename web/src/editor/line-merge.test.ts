@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import type { EditorView } from "@milkdown/kit/prose/view";
-import { TextSelection } from "@milkdown/kit/prose/state";
+import { TextSelection, type Command } from "@milkdown/kit/prose/state";
+import { addColumnAfter, addRowAfter, deleteColumn, deleteRow } from "@milkdown/kit/prose/tables";
 import { editorPerTest, spanOf } from "./opened-editor";
 
 const openEditor = editorPerTest();
@@ -30,6 +31,26 @@ test.each([
   ["a new mark in a table cell", "| a   | b |\n|-----|:--|\n| one | two |\n| three | 4 |\n", (view: EditorView) => bold(view, "two"), "| a   | b |\n|-----|:--|\n| one | **two** |\n| three | 4 |\n"],
   ["a new mark in a CR LF table without outer pipes", crlf("a | b\n--|--\none | two\n"), (view: EditorView) => bold(view, "two"), crlf("a | b\n--|--\none | **two**\n")],
 ])("%s changes only its lines", async (_name, text, edit, expected) => {
+  const { editor } = await openEditor(text);
+  edit(editor.view());
+  expect(editor.markdown()).toBe(expected);
+});
+
+const inCell = (word: string, command: Command) => (view: EditorView) => {
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, spanOf(view.state.doc, word)[0])));
+  if (!command(view.state, view.dispatch)) throw new Error("table command refused");
+};
+const aligned = "| name  | size |\n|-------|------|\n| one   | 1    |\n| three | 3    |\n";
+
+// Rows and columns put in or taken out: the other rows keep their bytes, new cells the table's style.
+test.each([
+  ["a row added to a padded table", aligned, inCell("one", addRowAfter), "| name  | size |\n|-------|------|\n| one   | 1    |\n|       |      |\n| three | 3    |\n"],
+  ["a row taken out of a padded table", aligned, inCell("one", deleteRow), "| name  | size |\n|-------|------|\n| three | 3    |\n"],
+  ["a row added after the last, CR LF and no outer pipes", crlf("a | b\n--|--\none | two\n"), inCell("one", addRowAfter), crlf("a | b\n--|--\none | two\n| | |\n")],
+  ["a row added to a ragged table", "|a|b|\n|-|-|\n|x|y|\n|long cell|z|\n", inCell("x", addRowAfter), "|a|b|\n|-|-|\n|x|y|\n|||\n|long cell|z|\n"],
+  ["a column added", aligned, inCell("name", addColumnAfter), "| name  |  | size |\n|-------|:-|------|\n| one   |  | 1    |\n| three |  | 3    |\n"],
+  ["a column taken out, CR LF", crlf(aligned), inCell("size", deleteColumn), crlf("| name  |\n|-------|\n| one   |\n| three |\n")],
+])("%s keeps the other rows' bytes", async (_name, text, edit, expected) => {
   const { editor } = await openEditor(text);
   edit(editor.view());
   expect(editor.markdown()).toBe(expected);
@@ -95,6 +116,43 @@ test.each([
     `See [x] \\& more\n\nhere,\nthen [y].${references}`,
   ],
   [
+    "Enter at the end of a line inside a paragraph",
+    `See [x] \\& more,\nthen [y] here,\nand last.${references}`,
+    enterAt((view) => spanOf(view.state.doc, "more,")[1]),
+    `See [x] \\& more,\n\nthen [y] here,\nand last.${references}`,
+  ],
+  [
+    "Enter at the start of a line inside a CR LF paragraph",
+    crlf(`See [x] \\& more,\nthen [y] here,\nand last.${references}`),
+    enterAt((view) => spanOf(view.state.doc, "then")[0]),
+    crlf(`See [x] \\& more,\n\nthen [y] here,\nand last.${references}`),
+  ],
+  [
+    "Enter at the start of a line, then Backspace joining the halves again",
+    crlf(`See [x] \\& more,\nthen [y] here,\nand last.${references}`),
+    (view: EditorView, written: () => string) => {
+      press(view, "Enter", spanOf(view.state.doc, "then")[0]);
+      written();
+      press(view, "Backspace", spanOf(view.state.doc, "then")[0]);
+    },
+    crlf(`See [x] \\& more,\nthen [y] here,\nand last.${references}`),
+  ],
+  [
+    "text typed in the second half of a paragraph split before a space or at a line's end goes where it was typed",
+    "See more here now,\nthen more.\n\nNext.\n",
+    (view: EditorView, written: () => string) => {
+      // The text is handed over after every key, as the window does.
+      press(view, "Enter", spanOf(view.state.doc, "now,")[1]);
+      written();
+      press(view, "Enter", spanOf(view.state.doc, "See more")[1]);
+      written();
+      view.dispatch(view.state.tr.insertText("s", spanOf(view.state.doc, "here")[1]));
+      written();
+      view.dispatch(view.state.tr.insertText("s", spanOf(view.state.doc, "then")[1]));
+    },
+    "See more\n\nheres now,\n\nthens more.\n\nNext.\n",
+  ],
+  [
     "Enter in a paragraph of a CR LF file, its blank line as the file writes them",
     crlf(`One [x].\n\nSee [x] more here.${references}`),
     enterAt((view) => spanOf(view.state.doc, "more")[1]),
@@ -105,6 +163,30 @@ test.each([
     "A **bold [x] word** here.\n\n[x]: https://e.com\n",
     enterAt((view) => spanOf(view.state.doc, "x")[1]),
     "A **bold [x]**\n\n**word** here.\n\n[x]: https://e.com\n",
+  ],
+  [
+    "Enter inside the text of an inline link",
+    "See [the *good* guide](https://e.com \"t\") [x] now.\n\n[x]: https://e.com\n",
+    enterAt((view) => spanOf(view.state.doc, "the")[1]),
+    "See [the](https://e.com \"t\")\n\n[*good* guide](https://e.com \"t\") [x] now.\n\n[x]: https://e.com\n",
+  ],
+  [
+    "Enter inside emphasis inside a link",
+    "See [the *good book* here](./g.md) now.\n",
+    enterAt((view) => spanOf(view.state.doc, "good")[1]),
+    "See [the *good*](./g.md)\n\n[*book* here](./g.md) now.\n",
+  ],
+  [
+    "Enter inside the text of reference links stays reference-style",
+    `A [long guide][x], a [full one] and [why not][].\n\n[full one]: ./f.md\n[why not]: ./w.md${references}`,
+    (view: EditorView, written: () => string) => {
+      press(view, "Enter", spanOf(view.state.doc, "long")[1]);
+      written();
+      press(view, "Enter", spanOf(view.state.doc, "full")[1]);
+      written();
+      press(view, "Enter", spanOf(view.state.doc, "why")[1]);
+    },
+    `A [long][x]\n\n[guide][x], a [full][full one]\n\n[one][full one] and [why][why not]\n\n[not][why not].\n\n[full one]: ./f.md\n[why not]: ./w.md${references}`,
   ],
   [
     "Enter in a heading",
@@ -129,8 +211,8 @@ test.each([
     },
     `See [x] \\& more! here?.${references}`,
   ],
-])("%s", async (_name, text, edit, expected) => {
+])("%s", async (_name, text, edit: (view: EditorView, written: () => string) => void, expected) => {
   const { editor } = await openEditor(text);
-  edit(editor.view());
+  edit(editor.view(), () => editor.markdown());
   expect(editor.markdown()).toBe(expected);
 });

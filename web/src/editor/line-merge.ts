@@ -64,7 +64,8 @@ function cellsOf(line: string): string[] {
  * Null when the rows or cells do not pair up.
  */
 function mergeTableRows(lines: readonly string[], old: readonly string[], next: readonly string[]): string | null {
-  if (old.length !== next.length) return null;
+  if (old.length !== next.length) return mergeTableRowCount(lines, old, next);
+  if (cellsOf(old[0]).length !== cellsOf(next[0]).length) return mergeTableColumns(lines, old, next);
   const merged: string[] = [];
   for (let k = 0; k < lines.length; k++) {
     const [own, was, now] = [cellsOf(lines[k]), cellsOf(old[k]), cellsOf(next[k])];
@@ -81,6 +82,96 @@ function mergeTableRows(lines: readonly string[], old: readonly string[], next: 
     merged.push(written + lines[k].slice(outer.length + own.join("|").length));
   }
   return merged.join("\n");
+}
+
+/** Whether two writings of a table row hold the same cells; the delimiter row's dashes follow the widths. */
+const sameRow = (a: string, b: string, delimiter: boolean) => {
+  const [x, y] = [cellsOf(a), cellsOf(b)];
+  const norm = (cell: string) => (delimiter ? cell.trim().replace(/-+/g, "-") : cell.trim());
+  return x.length === y.length && x.every((cell, c) => norm(cell) === norm(y[c]));
+};
+
+/** The parts of a row as written: what comes before its first cell, its cells, and what follows the last. */
+function rowParts(line: string): { before: string; cells: string[]; after: string } {
+  const bare = line.replace(/\r$/, "");
+  const cells = cellsOf(bare);
+  const before = /^[ \t]*\|/.exec(bare)?.[0] ?? "";
+  return { before, cells, after: bare.slice(before.length + cells.join("|").length) };
+}
+
+/**
+ * A cell holding `content` (as the editor wrote it, trimmed) in the style of the table's own
+ * cells of that column: their spaces around the text, and their width when every row of
+ * `rows` pads the column to the same one.
+ */
+function styledCell(content: string, column: number, rows: ReadonlyArray<readonly string[]>, near: readonly string[]): string {
+  const own = near[Math.min(column, near.length - 1)] ?? " ";
+  const lead = own.trim() === "" ? " " : /^[ \t]*/.exec(own)![0];
+  const trail = own.trim() === "" ? " " : /[ \t]*$/.exec(own)![0];
+  const widths = new Set(rows.map((cells) => cells[column]?.length));
+  const cell = lead + content;
+  if (widths.size === 1 && rows.length > 1 && trail.length > 0 && cell.length + Math.min(trail.length, 1) <= own.length) return cell.padEnd(own.length);
+  // Unpadded, the text gets as much space after it as before, if its neighbour has any.
+  return cell + (trail === "" ? "" : lead || trail);
+}
+
+/** Lines joined again, each but the last ending as the block's lines do. */
+function joinRows(rows: string[], crlf: boolean): string {
+  return rows.map((row, k) => (k < rows.length - 1 ? (crlf && !row.endsWith("\r") ? `${row}\r` : row) : row.replace(/\r$/, ""))).join("\n");
+}
+
+/**
+ * Rows put in or taken out: the rows the editor writes the same before and after keep the
+ * user's bytes; a new row takes the pipes, spaces and padding of the row next to it.
+ */
+function mergeTableRowCount(lines: readonly string[], old: readonly string[], next: readonly string[]): string | null {
+  const own = lines.map((line) => rowParts(line));
+  if (own.some((row, k) => row.cells.length !== cellsOf(old[k]).length)) return null;
+  let head = 0;
+  while (head < old.length && head < next.length && sameRow(old[head], next[head], head === 1)) head++;
+  let tail = 0;
+  while (tail < old.length - head && tail < next.length - head && sameRow(old[old.length - 1 - tail], next[next.length - 1 - tail], false)) tail++;
+  // The header and delimiter rows are the table's own; only body rows come and go.
+  if (head < 2) return null;
+  const near = own[head - 1 >= 2 ? head - 1 : own.length > 2 ? 2 : 0];
+  const body = own.slice(2).map((row) => row.cells);
+  const added = next.slice(head, next.length - tail).map((line) => {
+    const cells = cellsOf(line).map((cell, c) => styledCell(cell.trim(), c, body.length > 0 ? body : [near.cells], near.cells));
+    // Without outer pipes an empty first or last cell would not count as a cell.
+    if (!near.before.includes("|") && (cells[0].trim() === "" || cells.at(-1)!.trim() === "")) return `|${cells.join("|")}|`;
+    return near.before + cells.join("|") + near.after;
+  });
+  const crlf = lines.length > 1 && lines[0].endsWith("\r");
+  return joinRows([...lines.slice(0, head), ...added, ...lines.slice(lines.length - tail)], crlf);
+}
+
+/**
+ * A column put in or taken out: every row keeps its other cells' bytes; a new cell takes the
+ * spaces and padding of the cells beside it. Null when no one column explains the change.
+ */
+function mergeTableColumns(lines: readonly string[], old: readonly string[], next: readonly string[]): string | null {
+  const was = old.map((line) => cellsOf(line).map((cell) => cell.trim()));
+  const now = next.map((line) => cellsOf(line).map((cell) => cell.trim()));
+  const [shorter, longer] = was[0].length < now[0].length ? [was, now] : [now, was];
+  if (longer[0].length !== shorter[0].length + 1) return null;
+  const norm = (cell: string, row: number) => (row === 1 ? cell.replace(/-+/g, "-") : cell);
+  const column = Array.from({ length: longer[0].length }, (_, k) => k).find((k) =>
+    longer.every((cells, r) => cells.length === shorter[r].length + 1 && cells.filter((_, c) => c !== k).every((cell, c) => norm(cell, r) === norm(shorter[r][c], r))),
+  );
+  if (column === undefined) return null;
+  const own = lines.map((line) => rowParts(line));
+  if (own.some((row, r) => row.cells.length !== was[r].length)) return null;
+  const rows = own.map((row, r) => {
+    const cells = [...row.cells];
+    if (was === shorter) {
+      // A new column's cells are not padded: it has no width of its own yet.
+      cells.splice(column, 0, styledCell(now[r][column], 0, [], [cells[Math.min(column, cells.length - 1)]]));
+    } else {
+      cells.splice(column, 1);
+    }
+    return row.before + cells.join("|") + row.after + (lines[r].endsWith("\r") ? "\r" : "");
+  });
+  return rows.join("\n");
 }
 
 /**

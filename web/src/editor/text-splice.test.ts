@@ -21,6 +21,8 @@ const typing: Array<[string, string, string, string, string]> = [
   ["typing inside a link named by its text", "See [the guide] now.\n\n[the guide]: https://e.com/g\n", "the guide", "s", "See [the guides][the guide] now.\n\n[the guide]: https://e.com/g\n"],
   ["typing inside a link named by marked text", "[*foo* bar][]\n\n[*foo* bar]: /url \"title\"\n", "foo bar", "Z", "[*foo* barZ][*foo* bar]\n\n[*foo* bar]: /url \"title\"\n"],
   ["a heading with its paragraph right under it", "# Installation\nRun the thing.\n", "thing", "s", "# Installation\nRun the things.\n"],
+  ["a setext heading inside a list item", "- # Foo\n- Bar\n  ---\n  baz\n", "Bar", "!", "- # Foo\n- Bar!\n  ---\n  baz\n"],
+  ["a heading inside a quotation", "> # Title [x]\n> text\n\n[x]: ./x\n", "Title", "s", "> # Titles [x]\n> text\n\n[x]: ./x\n"],
   ["a heading typed in", "# Installation\nRun the thing.\n", "Install", "!", "# Install!ation\nRun the thing.\n"],
   ["marks nested inside a link", "[**WEBSITE**](https://x.com) and more.\n", "more", "!", "[**WEBSITE**](https://x.com) and more!.\n"],
   ["blank lines at the end of the file", "Para.\n\n\n", "Para", "!", "Para!.\n\n\n"],
@@ -64,6 +66,27 @@ describe("an edit of text changes only its line", () => {
     const end = after(view.state.doc, marker);
     view.dispatch(view.state.tr.delete(end - count, end));
     expect(editor.markdown()).toBe(expected);
+  });
+
+  test.each(["www.e.com", "https://e.com/a?b=1", "me@e.org"])("an address typed key by key changes only its line: %s", async (address) => {
+    const text = "First [x] line,\nsecond line.\nThird \\& line.\n\n[x]: ./x\n";
+    const editor = await open(text);
+    const view = editor.view();
+    let at = after(view.state.doc, "second ");
+    // The text is handed over after every key, as the window does.
+    for (const key of `${address} `) {
+      view.dispatch(view.state.tr.insertText(key, at++));
+      editor.markdown();
+    }
+    expect(editor.markdown()).toBe(text.replace("second ", `second ${address} `));
+  });
+
+  test("text typed right after a bare address does not join its link", async () => {
+    const editor = await open("Files from https://e.com/x.\n");
+    const view = editor.view();
+    view.dispatch(view.state.tr.insertText("Z", view.state.doc.child(0).nodeSize - 1));
+    expect(editor.markdown()).not.toBe("Files from https://e.com/x.Z\n");
+    expect(editor.markdown()).toContain(".Z");
   });
 
   test("many keystrokes in a row keep every other line", async () => {

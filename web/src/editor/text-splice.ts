@@ -5,7 +5,7 @@
  * other lines, markers, escapes, reference links, line endings) stays. The
  * result counts only when it parses to what the editor shows.
  */
-import { Mark, type Node as ProseNode } from "@milkdown/kit/prose/model";
+import { Fragment, Mark, Slice, type Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Nodes, Parent, Root, RootContent } from "mdast";
 
 interface Range {
@@ -302,12 +302,78 @@ function editedInside(before: ProseNode, after: ProseNode, from: number, to: num
   return true;
 }
 
+/** How many positions of spaces and breaks a text block's content starts with; looks no further than them. */
+function leadLength(node: ProseNode): number {
+  let lead = 0;
+  for (let k = 0; k < node.childCount; k++) {
+    const child = node.child(k);
+    if (child.type.name === "hardbreak") {
+      lead++;
+      continue;
+    }
+    const spaces = child.isText ? /^[ \t]*/.exec(child.text!)![0].length : 0;
+    lead += spaces;
+    if (!child.isText || spaces < child.text!.length) break;
+  }
+  return lead;
+}
+
+/** The spaces a parsed block's shown text starts with, up to its first other character, break or leaf. */
+function shownLead(node: Nodes): { spaces: string; done: boolean } {
+  if (node.type === "text" || node.type === "inlineCode") {
+    const spaces = /^[ \t]*/.exec(node.value)![0];
+    return { spaces, done: spaces.length < node.value.length };
+  }
+  if (!("children" in node) || (!containers.has(node.type) && node.type !== "paragraph" && node.type !== "heading")) return { spaces: "", done: true };
+  let spaces = "";
+  for (const child of node.children as Nodes[]) {
+    const inner = shownLead(child);
+    spaces += inner.spaces;
+    if (inner.done) return { spaces, done: true };
+  }
+  return { spaces, done: false };
+}
+
+/**
+ * `edit` of the top-level text block `node` in the positions of its stored text (parsed as
+ * `tree`), which lacks the spaces and breaks the block starts with when Enter or Backspace
+ * left them there; null when the two cannot be lined up.
+ */
+export function alignEdit(edit: TextEdit, node: ProseNode, tree: Root): TextEdit | null {
+  const lead = missingLead(node, tree);
+  if (lead === 0) return edit;
+  if (lead === null || edit.from < lead) return null;
+  return { ...edit, from: edit.from - lead, to: edit.to - lead };
+}
+
+/** How many positions at the start of the top-level text block `node` its stored text (parsed as `tree`) lacks; null when unclear. */
+function missingLead(node: ProseNode, tree: Root): number | null {
+  if (!node.isTextblock || node.type.spec.code) return 0;
+  const lead = leadLength(node);
+  if (lead === 0) return 0;
+  const block = tree.children[0] as RootContent | undefined;
+  if (!block) return null;
+  const shown = shownLead(block).spaces.length;
+  return shown === lead ? 0 : shown === 0 ? lead : null;
+}
+
 /** The edit that turns `before` into `after` when it lies within one text block and touches only text; null otherwise. */
 export function textEditBetween(before: ProseNode, after: ProseNode): TextEdit | null {
-  const start = before.content.findDiffStart(after.content);
+  let start = before.content.findDiffStart(after.content);
   if (start === null) return null;
-  const ends = before.content.findDiffEnd(after.content);
+  let ends = before.content.findDiffEnd(after.content);
   if (!ends) return null;
+  // A heading's id follows its text, so the two differ from the heading's start on; the edit
+  // lies in its text when nothing else differs but attributes the editor derives.
+  const [was, now] = [before.nodeAt(start), after.nodeAt(start)];
+  if (was?.isTextblock && now && was.type === now.type && !was.sameMarkup(now) && sameAttrs(was, now)) {
+    const inner = was.content.findDiffStart(now.content);
+    const innerEnds = was.content.findDiffEnd(now.content);
+    if (inner === null || !innerEnds) return null;
+    const patched = before.replace(start + 1, start + 1 + was.content.size, new Slice(now.content, 0, 0));
+    if (!sameBlock(patched, after)) return null;
+    [start, ends] = [start + 1 + inner, { a: start + 1 + innerEnds.a, b: start + 1 + innerEnds.b }];
+  }
   let endBefore = ends.a;
   let endAfter = ends.b;
   // Around repeated text the two ends may cross the start; move them past it together.
@@ -534,6 +600,8 @@ export function joinTopLevelBlocks(first: string, firstTree: Root, second: strin
   return first.slice(0, end) + spaces + second.slice(start);
 }
 
+const splittable = new Set(["emphasis", "strong", "delete", "link", "linkReference"]);
+
 /**
  * The ways of cutting `source` (one top-level text block, parsed as `tree`, shown as
  * `before`) in two where Enter split it into `first` and `second`, each half with its own
@@ -550,43 +618,58 @@ export function splitTopLevelBlock(source: string, tree: Root, before: ProseNode
   const pieces = piecesOf(source, block, located);
   if (!pieces) return [];
   const marker = second.type.name === "heading" ? `${"#".repeat(Number(second.attrs.level) || 1)} ` : "";
-  const pos = first.content.size;
-  const cut = (at: number, close = "", open = ""): [string, string] => [
-    source.slice(0, at).replace(/[ \t]+$/, "") + close,
-    marker + open + source.slice(at).replace(/^[ \t]+/, ""),
+  const lead = missingLead(before, tree);
+  const pos = first.content.size - (lead ?? Infinity);
+  if (!(pos > 0)) return [];
+  // A cut at a line's end or start leaves that line ending to neither half.
+  const cut = (at: number, close = "", open = "", rest = source.slice(at)): [string, string] => [
+    source.slice(0, at).replace(/[ \t\r\n]+$/, "") + close,
+    marker + open + rest.replace(/^[ \t\r\n]+/, ""),
   ];
   const cuts = placesFor(source, pieces, pos, located, new Map()).map((at) => cut(at));
-  // A cut inside emphasis closes it in the first half and opens it again in the second.
+  // A cut inside emphasis or a link's text closes it in the first half and opens it again in
+  // the second; a link named by its text names its definition in full in both.
   const inside = pieces.find((piece) => piece.text && piece.from <= pos && pos < piece.to);
   const marks = inside?.around ?? [];
-  if (inside?.text && marks.length > 0 && marks.every((mark) => mark.type === "emphasis" || mark.type === "strong" || mark.type === "delete")) {
+  if (inside?.text && marks.length > 0 && marks.every((mark) => splittable.has(mark.type))) {
     const at = boundaryIn(source, inside.text.node, inside.text.start + pos - inside.from, located, new Map());
     const edges = marks.map((mark) => {
       const [range, from, to] = [located.get(mark), located.get((mark as Parent).children[0] as Nodes), located.get((mark as Parent).children.at(-1) as Nodes)];
-      return range && from && to ? { open: source.slice(range.from, from.from), close: source.slice(to.to, range.to) } : null;
+      if (!range || !from || !to) return null;
+      const open = source.slice(range.from, from.from);
+      if (mark.type !== "linkReference" || mark.referenceType === "full") return { open, close: source.slice(to.to, range.to), end: null };
+      const label = `[${mark.label ?? source.slice(from.from, to.to)}]`;
+      // The second half's `[text]` or `[text][]` becomes `[text][label]`.
+      return { open, close: `]${label}`, end: { from: mark.referenceType === "collapsed" ? range.to - 2 : range.to, to: range.to, label } };
     });
     if (at !== null && edges.every((edge) => edge !== null)) {
-      cuts.push(cut(at, edges.map((edge) => edge!.close).reverse().join(""), edges.map((edge) => edge!.open).join("")));
+      let rest = source.slice(at);
+      const ends = edges.map((edge) => edge!.end).filter((end) => end !== null).sort((a, b) => b.from - a.from);
+      for (const end of ends) rest = rest.slice(0, end.from - at) + end.label + rest.slice(end.to - at);
+      cuts.push(cut(at, edges.map((edge) => edge!.close).reverse().join(""), edges.map((edge) => edge!.open).join(""), rest));
     }
   }
   return cuts;
 }
 
-/** The spaces at the start and end of a text block's text. */
+/**
+ * The spaces and line breaks at the start and end of a text block's text, a break as a
+ * line ending; each character stands for one position of the block's content.
+ */
 export function edgeSpaces(node: ProseNode): { lead: string; trail: string } {
-  const text = node.textBetween(0, node.content.size, "\n", "\uFFFC");
-  const lead = /^[ \t]*/.exec(text)![0];
-  return { lead, trail: text.length === lead.length ? "" : /[ \t]*$/.exec(text)![0] };
+  const text = node.textBetween(0, node.content.size, undefined, (leaf) => (leaf.type.name === "hardbreak" ? "\n" : "\uFFFC"));
+  const lead = /^[ \t\n]*/.exec(text)![0];
+  return { lead, trail: text.length === lead.length ? "" : /[ \t\n]*$/.exec(text)![0] };
 }
 
 /**
- * `node` without the spaces at the start and end of its text: a top-level text block
- * cannot hold them in Markdown, so its stored text shows it without them.
+ * `node` without the spaces and line breaks at the start and end of its text: a top-level
+ * text block cannot hold them in Markdown, so its stored text shows it without them.
  */
 export function withoutEdgeSpaces(node: ProseNode): ProseNode {
-  if (!node.isTextblock) return node;
+  if (!node.isTextblock || node.type.spec.code) return node;
   const { lead, trail } = edgeSpaces(node);
-  return lead === "" && trail === "" ? node : node.cut(lead.length, node.content.size - trail.length);
+  return lead === "" && trail === "" ? node : node.cut(lead.length, Math.max(lead.length, node.content.size - trail.length));
 }
 
 // Attributes the editor keeps in step itself, which the Markdown does not hold as written.
@@ -610,4 +693,27 @@ export function sameBlock(a: ProseNode, b: ProseNode, loose = false): boolean {
   if (a.isText) return a.text === b.text;
   for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i), loose)) return false;
   return true;
+}
+
+const isBareLink = (text: string, href: unknown) => href === text || href === `http://${text}` || href === `mailto:${text}`;
+
+/**
+ * `node` without the links that are only an address written out in text. The parse makes
+ * every such address a link, whatever escapes it holds, so text typed as an address reads
+ * back as a link however it is stored.
+ */
+export function withoutBareLinks(node: ProseNode): ProseNode {
+  if (node.isText) {
+    const marks = node.marks.filter((mark) => !(mark.type.name === "link" && isBareLink(node.text!, mark.attrs.href)));
+    return marks.length === node.marks.length ? node : node.mark(marks);
+  }
+  if (node.childCount === 0) return node;
+  const children: ProseNode[] = [];
+  let changed = false;
+  node.forEach((child) => {
+    const bare = withoutBareLinks(child);
+    changed ||= bare !== child;
+    children.push(bare);
+  });
+  return changed ? node.copy(Fragment.from(children)) : node;
 }
