@@ -56,6 +56,18 @@ describe("stored text through the formatted editor", () => {
     expect(written).toContain("now!");
   });
 
+  // A block is read back with the definitions its text may name, matched as labels are.
+  test.each([
+    ["a label in other case and spacing", "See [the guide][Foo  BAR] ends.\n\n[u1]: /1\n[foo bar]: /g\n[u2]: /2\n"],
+    ["a collapsed label across lines", "See [Foo\nbar][] ends.\n\n[u1]: /1\n[foo bar]: /g\n"],
+    ["a label that folds to other letters", "See [Straße][] ends.\n\n[STRASSE]: /s\n[u1]: /1\n"],
+    ["a footnote", "See this[^Long note] ends.\n\n[u1]: /1\n\n[^long note]: The note.\n"],
+  ])("typing beside a reference keeps it as written: %s", async (_name, text) => {
+    const opened = await open(text);
+    typeAfter(opened, "ends", "!");
+    expect(opened.markdown()).toBe(text.replace("ends", "ends!"));
+  });
+
   test.each([
     ["a link split around emphasis", "[*pie*.padAngle](#x) ends.\n", "[*pie*.padAngle](#x) ends!\n"],
     ["a link with a strong middle", "[a **b** c](https://e.com \"t\") ends.\n", "[a **b** c](https://e.com \"t\") ends!\n"],

@@ -61,6 +61,12 @@ const healReach = 4;
 const slot = (index: number) => `\u0000${index}\u0000`;
 const slotPattern = /\u0000(\d+)\u0000/g;
 
+// A definition's label, as written (`[label]:`, `[^label]:`).
+const definitionLabel = /^\[((?:[^\\[\]]|\\[\s\S])*)\]:/;
+/** A label as references and definitions are matched: white space collapsed, case folded. */
+const normalizeLabel = (value: string) =>
+  value.replace(/[\t\n\r ]+/g, " ").trim().toLowerCase().toUpperCase();
+
 const isEmptyParagraph = (node: ProseNode) => node.type.name === "paragraph" && node.content.size === 0;
 
 /**
@@ -222,17 +228,31 @@ export function keepSourceText(
   };
 
   // Reference links and footnote references read their definitions, so a block is read
-  // with all of them after it (footnote definitions as they were first written: only their
-  // labels count here).
-  let definitionsText: string | null = null;
+  // with the ones it may name after it (footnote definitions as they were first written:
+  // only their labels count here). Only those: a long document holds thousands, and
+  // reading them all back with every key made each key cost a parse of all of them.
+  let definitionsFound: { label: string | null; text: string }[] | null = null;
   const definitions = () =>
-    (definitionsText ??= [
+    (definitionsFound ??= [
       ...placed.flatMap((unit) => unit.definitions),
       ...layout.units.filter((unit) => unit.type === "footnoteDefinition").map((unit) => [unit.from, unit.to]),
-    ]
-      .map(([from, to]) => source.slice(from, to).trim())
-      .join("\n\n"));
-  const withDefinitions = (text: string) => (text.includes("]") && definitions() ? `${text}\n\n${definitions()}\n` : text);
+    ].map(([from, to]) => {
+      const text = source.slice(from, to).trim();
+      const label = definitionLabel.exec(text)?.[1];
+      return { label: label === undefined ? null : normalizeLabel(label), text };
+    }));
+  /** The definitions whose label `text` may name (compared as labels are matched). */
+  const definitionsFor = (text: string) => {
+    const named = normalizeLabel(text);
+    return definitions()
+      .filter(({ label }) => label === null || named.includes(label))
+      .map((definition) => definition.text)
+      .join("\n\n");
+  };
+  const withDefinitions = (text: string, naming = text) => {
+    const found = text.includes("]") ? definitionsFor(naming) : "";
+    return found ? `${text}\n\n${found}\n` : text;
+  };
 
   /** The parse of `candidate` when it reads as the one block `node` and nothing else; null otherwise. */
   const readAs = (candidate: string, node: ProseNode, loose = false): Root | null => {
@@ -251,7 +271,9 @@ export function keepSourceText(
   };
   /** Whether two texts read as the same blocks. */
   const readsAlike = (a: string, b: string): boolean => {
-    const [x, y] = [reader.read(withDefinitions(a)).doc, reader.read(withDefinitions(b)).doc];
+    // Both with the same definitions, so a footnote's definition shows in both or neither.
+    const both = `${a}\n${b}`;
+    const [x, y] = [reader.read(withDefinitions(a, both)).doc, reader.read(withDefinitions(b, both)).doc];
     if (x.childCount !== y.childCount) return false;
     for (let k = 0; k < x.childCount; k++) if (!sameBlock(x.child(k), y.child(k), true)) return false;
     return true;
@@ -287,7 +309,7 @@ export function keepSourceText(
       const aligned = edit && parsed && alignEdit(edit, old, parsed);
       if (edit && parsed && aligned) {
         // Most keys type or delete words, which need no reading back.
-        result = spliceWords(text, parsed, aligned, definitions() !== "");
+        result = spliceWords(text, parsed, aligned, definitions().length > 0);
         if (result !== null) tree = parsed;
         else result = spliceTextEdit(text, parsed, aligned, accepts);
       }
