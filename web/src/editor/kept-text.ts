@@ -348,9 +348,11 @@ export function keepSourceText(
     while (next < placed.length && placed[next].nodes.length === 0) next++;
     return next;
   };
-  /** Whether unit `index` starts with `child`; past the last unit, whether there is no child. */
-  // A block the editor rebuilt without changing what it shows (a heading whose id moved
-  // because one before it changed) still starts its unit.
+  /**
+   * Whether unit `index` starts with `child`; past the last unit, whether there is no child.
+   * A block the editor rebuilt without changing what it shows (a heading whose id moved
+   * because one before it changed) still starts its unit.
+   */
   const startsWith = (index: number, child: ProseNode | undefined) =>
     child === undefined
       ? index >= placed.length
@@ -407,7 +409,8 @@ export function keepSourceText(
     if (tail.kind !== "block" || tail.nodes.length !== 1 || tail.type === undefined) return false;
     try {
       // A line break left at the join becomes a line ending of the block's own kind.
-      const lineEnding = /\r\n/.test(textOfUnit(head) + textOfUnit(tail)) ? "\r\n" : /\n/.test(textOfUnit(head) + textOfUnit(tail)) ? "\n" : ending;
+      const both = textOfUnit(head) + textOfUnit(tail);
+      const lineEnding = both.includes("\r\n") ? "\r\n" : both.includes("\n") ? "\n" : ending;
       const spaces = (edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead).replace(/\n/g, lineEnding);
       const text = joinTopLevelBlocks(textOfUnit(head), treeOfUnit(head), textOfUnit(tail), treeOfUnit(tail), spaces);
       const tree = text === null ? null : readAs(text, node);
