@@ -5,7 +5,11 @@
 // floor for the same text in the same page: a bare contenteditable holding a
 // copy of the formatted view's DOM, and a bare text area like the source view's
 // (spell checking on, and off to show what spell checking costs). Open to
-// editable is from the page's start to the editor holding the focus.
+// editable is from the page's start to the editor holding the focus. Beside
+// the formatted view's open are its floor, the view's own DOM put into a bare
+// contenteditable in the same page (the editor hidden) and timed to the frame
+// after it, and the library's Markdown parse of the same text alone, so that
+// open = library parse + the editor's own work + the engine's floor.
 // DOC=mixed types into the generated mixed document instead of package READMEs;
 // IN_PAGE=1 adds insertions made from a page script through the editor view;
 // VIEWS=rich or VIEWS=source measures one view only; KEYSTROKES=0 times the
@@ -144,6 +148,57 @@ const inPageScript = `
     channel.port2.postMessage(null);
   });`;
 
+// The formatted view's DOM, as it stands after the open, put into a bare
+// contenteditable over the stage while the editor is hidden; timed from the
+// insertion to the frame after it. Answers the time in ms.
+const openFloorScript = `
+  const done = arguments[arguments.length - 1];
+  const editor = document.querySelector('[data-testid="rich-editor"]');
+  const html = editor.querySelector(".ProseMirror").outerHTML;
+  const stage = document.querySelector('[data-testid="stage"]').getBoundingClientRect();
+  editor.style.display = "none";
+  // The hiding gets its own frame, so only the insertion is timed.
+  requestAnimationFrame(() => setTimeout(() => {
+    const overlay = document.createElement("div");
+    overlay.id = "bench-floor";
+    overlay.style.cssText = "position:fixed;overflow:auto;z-index:1000;background:var(--paper, #fff);" +
+      "left:" + stage.left + "px;top:" + stage.top + "px;width:" + stage.width + "px;height:" + stage.height + "px";
+    // A frame like the editor's, so the same styles apply.
+    overlay.innerHTML = '<div class="editor-frame"><div class="editor-column editor-root"><div class="milkdown"></div></div></div>';
+    document.body.append(overlay);
+    const holder = overlay.querySelector(".milkdown");
+    const start = performance.now();
+    holder.innerHTML = html;
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        const took = performance.now() - start;
+        overlay.remove();
+        editor.style.display = "";
+        done(took);
+      };
+      channel.port2.postMessage(null);
+    });
+  }, 0));`;
+
+// The library's Markdown parse of the text alone, with the editor's own parser
+// (the same reader and extensions); answers the time in ms.
+const parseScript = `
+  const ctx = document.querySelector(".milkdown-toolbar").__vue_app__._props.ctx;
+  const remark = ctx.get("remark");
+  const start = performance.now();
+  remark.parse(arguments[0]);
+  return performance.now() - start;`;
+
+/** The formatted view's open floor and the library parse alone, in ms. */
+async function openFloor(session, markdown) {
+  const parse = await session.eval(parseScript, [markdown]);
+  const floor = await session.run(openFloorScript);
+  return { parse, floor };
+}
+
+const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+
 /** Types `count` keys into the focused window, each after the last one's frame; returns their times. */
 async function typeKeys(session, window, count) {
   await session.eval("window.__keyTimes.length = 0; if (window.__keyPhases) window.__keyPhases.list.length = 0;");
@@ -245,11 +300,20 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
       await seedSession(session, record);
       await sleep(500);
       const editable = await waitEditable(session, mode);
+      const settle = bytes > 512 * 1024 ? 3000 : 1000;
+      const printOpenFloor = async () => {
+        if (mode !== "rich") return;
+        await sleep(settle);
+        const { parse, floor } = await openFloor(session, markdown);
+        console.log(`| ${label} | floor: the view's DOM into a bare contenteditable, to the frame after | ${seconds(floor)} | | |`);
+        console.log(`| ${label} | library parse of the text alone | ${seconds(parse)} | | |`);
+      };
       if (keys === 0) {
         console.log(`| ${label} | ${mode} | ${(editable / 1000).toFixed(2)} s | | |`);
+        await printOpenFloor();
         continue;
       }
-      await sleep(bytes > 512 * 1024 ? 3000 : 1000);
+      await sleep(settle);
       try {
         const rows = await measureView(session, window, mode, keys);
         const floor = rows.find(([what]) => what.startsWith("floor"))[1];
@@ -259,6 +323,8 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
           console.log(`| ${label} (${keys} keys) | ${what} | ${open} | ${fmt(figures.median)} / ${fmt(figures.p95)} | ${ratio} |`);
           if (phases) console.log(`| ${label} | ${what}, phases (medians) | | ${phases} | |`);
         }
+        // Timed last: hiding and showing the view again lays it out anew.
+        await printOpenFloor();
       } catch (failure) {
         console.log(`| ${label} | ${mode} | ${(editable / 1000).toFixed(2)} s | not measured: ${String(failure.message ?? failure).slice(0, 120)} | |`);
       }
