@@ -35,6 +35,7 @@ import { headingIdsOnOpen, syncHeadingIds } from "./heading-ids";
 import { keepListOrder } from "./list-order";
 import { listener } from "@milkdown/kit/plugin/listener";
 import { placeCaretPerFrame } from "./drawn-caret";
+import { loadEditorFonts } from "./editor-fonts";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -76,6 +77,8 @@ function clearThen(insert: { key: CmdKey<unknown> }) {
 
 /** Makes a Crepe editor with the program's configuration and extensions registered in order. */
 export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
+  // Asked for first, so the faces arrive while the text is parsed.
+  const fonts = loadEditorFonts(options.markdown);
   const { layout, tree } = layoutSource(options.markdown);
   const crepe = new Crepe({
     root: options.root,
@@ -150,6 +153,8 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   return {
     crepe,
     start: async () => {
+      // Built after the faces are in, the view is laid out once with its own faces.
+      await fonts.ready();
       await crepe.create();
       crepe.editor.action((ctx) => {
         const view = ctx.get(editorViewCtx);
