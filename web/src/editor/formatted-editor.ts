@@ -36,6 +36,7 @@ import { keepListOrder } from "./list-order";
 import { listener } from "@milkdown/kit/plugin/listener";
 import { placeCaretPerFrame } from "./drawn-caret";
 import { loadEditorFonts } from "./editor-fonts";
+import { replaceDropLine } from "./drop-indicator";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -144,6 +145,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   void crepe.editor.remove(listener);
   // The library's heading-id and list-number plugins walk the whole document on every edit.
   void crepe.editor.remove([syncHeadingIdPlugin, syncListOrderPlugin]);
+  replaceDropLine(crepe.editor);
   if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
   crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath);
   crepe.editor.use(syncHeadingIds).use(keepListOrder);

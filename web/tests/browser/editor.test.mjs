@@ -209,6 +209,35 @@ describe("formatted editor in a plain browser", () => {
     }
   });
 
+  test("the drop line of a dragged block lies on the edge of the block it would land by, with the document scrolled", async () => {
+    const paragraphs = Array.from({ length: 40 }, (_, i) => `Paragraph ${i + 1} with enough words to fill a line.`).join("\n\n");
+    const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: `${paragraphs}\n` }]);
+    try {
+      // The stage scrolled, so a line placed against it rather than the window would be far off.
+      const target = await page.evaluate(() => {
+        const stage = document.querySelector('[data-testid="stage"]');
+        stage.scrollTop = 400;
+        const block = [...document.querySelectorAll(".ProseMirror > p")].find((p) => p.getBoundingClientRect().top > 300);
+        const box = block.getBoundingClientRect();
+        const at = { clientX: box.left + 20, clientY: box.top + 3 };
+        block.dispatchEvent(new DragEvent("dragover", { dataTransfer: new DataTransfer(), bubbles: true, cancelable: true, ...at }));
+        return { top: box.top, bottom: box.bottom, left: box.left, right: box.right };
+      });
+      const line = await page.waitForSelector(".milkdown-drop-indicator", { state: "visible" });
+      // Shown in place at once: no slide in from a corner of the window or the stage.
+      await page.waitForTimeout(50);
+      const box = await line.boundingBox();
+      const middle = box.y + box.height / 2;
+      // On the block's top edge or, across the gap above it, the previous block's bottom edge.
+      assert.ok(middle > target.top - 40 && middle < target.top + 3, `line at ${middle}, block top ${target.top}`);
+      assert.ok(Math.abs(box.x - target.left) <= 1.5, `line from ${box.x}, block from ${target.left}`);
+      assert.ok(Math.abs(box.x + box.width - target.right) <= 1.5, `line to ${box.x + box.width}, block to ${target.right}`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("typing \\pagebreak makes a break with the cursor in an empty paragraph after it; a comment marker shows as one and stays as written", async () => {
     const { page, errors, close } = await openWithTabs(server.origin, [
       { markdown: "" },
