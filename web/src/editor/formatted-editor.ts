@@ -51,6 +51,8 @@ export interface FormattedEditorOptions {
   markdown: string;
   theme: "light" | "dark";
   documentPath(): string | null;
+  /** The parse of the text, made ahead (see `parseForOpen`); the layout parses for itself without it. */
+  parsed?: Root;
 }
 
 /** A made, not yet started, formatted editor. */
@@ -76,7 +78,7 @@ function clearThen(insert: { key: CmdKey<unknown> }) {
 
 /** Makes a Crepe editor with the program's configuration and extensions registered in order. */
 export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
-  const { layout, tree } = layoutSource(options.markdown);
+  const { layout, tree } = layoutSource(options.markdown, options.parsed);
   const crepe = new Crepe({
     root: options.root,
     defaultValue: layout.editorText,
