@@ -140,6 +140,10 @@ describe("definitions reach across pieces", () => {
     ["a label defined twice", "[a]: /one\n\n|Text [a].\n\n[A]: /two\n"],
     ["an undefined label", "[a]: /one\n\n|Text [b] and [^a].\n"],
     ["a reference across a line break", "[foo bar]: /u\n\n|Text [foo\nbar].\n"],
+    // Text that looks like a definition but is not one defines nothing in either piece.
+    ["a definition's look in code", "```\n[site]: /u\n[^n]: note\n```\n\n|Text [site] and [^n].\n"],
+    ["a definition's look within a paragraph", "Text\n[site]: /u\n\n|Text [site].\n"],
+    ["a definition's look after the cut", "Text [site].\n\n|Text `[site]: /u`\n"],
   ])("%s", async (_name, marked) => {
     const at = marked.indexOf("|");
     const text = marked.slice(0, at) + marked.slice(at + 1);

@@ -107,13 +107,25 @@ function walk(node: Node, visit: (node: Node) => void): void {
   if (children) for (const child of children) walk(child, visit);
 }
 
-/** The definitions a tree holds (at any depth), by normalized label. */
-function definitionsOf(tree: Root): Defined[] {
+/** The definitions a tree holds (at any depth) from offset `from` on, by normalized label. */
+function definitionsOf(tree: Root, from: number): Defined[] {
   const found: Defined[] = [];
   walk(tree, (node) => {
-    if (node.type === "definition" || node.type === "footnoteDefinition") {
+    if ((node.type === "definition" || node.type === "footnoteDefinition") && (node.position?.start.offset ?? 0) >= from) {
       const { label, identifier } = node as unknown as { label?: string; identifier: string };
       found.push({ label: normalizeLabel(label ?? identifier), footnote: node.type === "footnoteDefinition" });
+    }
+  });
+  return found;
+}
+
+/** The labels a tree's references name, keyed as definitions are. */
+function referencesOf(tree: Root): Set<string> {
+  const found = new Set<string>();
+  walk(tree, (node) => {
+    if (node.type === "linkReference" || node.type === "imageReference" || node.type === "footnoteReference") {
+      const { label, identifier } = node as unknown as { label?: string; identifier: string };
+      found.add(`${node.type === "footnoteReference"}${normalizeLabel(label ?? identifier)}`);
     }
   });
   return found;
@@ -139,12 +151,12 @@ function shift(node: Node, offset: number, lines: number): void {
 }
 
 /** A piece (not the last) reads as in the whole text when its last block ends before its final blank line. */
-function closesInside(text: string, piece: Piece, tree: Root): boolean {
+function closesInside(text: string, piece: Piece, before: number, tree: Root): boolean {
   const last = tree.children[tree.children.length - 1];
   if (!last) return true;
   const end = last.position?.end.offset;
   if (end === undefined) return false;
-  const rest = text.slice(piece.from + end, piece.to);
+  const rest = text.slice(piece.from + Math.max(0, end - before), piece.to);
   return blank.test(rest.replace(/\n/g, "")) && rest.split("\n").length >= 3;
 }
 
@@ -154,22 +166,33 @@ function closesInside(text: string, piece: Piece, tree: Root): boolean {
  * whole text does.
  */
 export async function parsePieces(text: string, pieces: readonly Piece[], parse: Parse): Promise<Root | null> {
-  const first = await Promise.all(pieces.map((piece) => parse(text.slice(piece.from, piece.to))));
-  for (let i = 0; i + 1 < pieces.length; i++) if (!closesInside(text, pieces[i], first[i])) return null;
-  // Definitions apply to the whole text: a piece naming one defined in another piece reads again with it.
-  const defined = first.map(definitionsOf);
+  // Definitions apply to the whole text. Each piece is read with the labels it names that look
+  // defined anywhere; once all are read, a piece whose guess was wrong reads again with the right ones.
+  const key = (each: Defined) => `${each.footnote}${each.label}`;
+  const written = new Map<string, Defined>();
+  for (const match of text.matchAll(/\[(\^?)((?:[^\\[\]]|\\[\s\S]){1,999})\]:/g)) {
+    const each = { label: normalizeLabel(match[2]), footnote: match[1] === "^" };
+    if (each.label !== "") written.set(key(each), each);
+  }
+  const named = pieces.map((piece) => normalizeLabel(text.slice(piece.from, piece.to)));
+  const namedIn = (i: number, list: Iterable<Defined>) => [...list].filter((each) => named[i].includes(each.label));
+  const read = async (i: number, definitions: readonly Defined[]) => {
+    const before = preamble(definitions);
+    return { tree: await parse(before + text.slice(pieces[i].from, pieces[i].to)), before, given: new Set(definitions.map(key)) };
+  };
+  const first = await Promise.all(pieces.map((_, i) => read(i, namedIn(i, written.values()))));
+  for (let i = 0; i + 1 < pieces.length; i++) if (!closesInside(text, pieces[i], first[i].before.length, first[i].tree)) return null;
+  const own = first.map(({ tree, before }) => definitionsOf(tree, before.length));
   const all = new Map<string, Defined>();
-  for (const list of defined) for (const each of list) if (!all.has(`${each.footnote}${each.label}`)) all.set(`${each.footnote}${each.label}`, each);
+  for (const list of own) for (const each of list) all.set(key(each), each);
   const trees = await Promise.all(
-    pieces.map(async (piece, i) => {
-      const own = new Set(defined[i].map((each) => `${each.footnote}${each.label}`));
-      const missing = [...all.entries()].filter(([key]) => !own.has(key)).map(([, each]) => each);
-      if (missing.length === 0) return { tree: first[i], before: "" };
-      const named = normalizeLabel(text.slice(piece.from, piece.to));
-      const needed = missing.filter((each) => named.includes(each.label.replace(/^\^/, "")));
-      if (needed.length === 0) return { tree: first[i], before: "" };
-      const before = preamble(needed);
-      return { tree: await parse(before + text.slice(piece.from, piece.to)), before };
+    first.map(async (got, i) => {
+      const mine = new Set(own[i].map(key));
+      const wanted = namedIn(i, all.values()).filter((each) => !mine.has(key(each)));
+      // A label given that the text does not define is harmless while nothing in the piece refers to it.
+      const used = referencesOf(got.tree);
+      const right = wanted.every((each) => got.given.has(key(each))) && [...got.given].every((label) => all.has(label) || !used.has(label));
+      return right ? got : read(i, wanted);
     }),
   );
   const children: RootContent[] = [];
