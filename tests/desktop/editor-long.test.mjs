@@ -119,3 +119,47 @@ test("printing a long document puts every block on paper, the far ones and the c
     home.remove();
   }
 });
+
+test("a document long enough to be parsed over workers opens whole, with references across it, and saves back byte for byte", async () => {
+  const home = makeHome();
+  const path = join(home.dir, "longer.md");
+  const parts = 1000;
+  // A reference at the start whose definition is at the end, and a footnote called at the end defined at the start.
+  const longer =
+    "See [the far site] first.\n\n[^early]: A note written first.\n\n" +
+    Array.from({ length: parts }, (_, i) => section(i + 1)).join("\n\n") +
+    "\n\nThe last words[^early].\n\n[The Far Site]: https://example.com/far\n";
+  assert.ok(longer.length > 250 * 1000, "longer than a split parse starts at");
+  writeFileSync(path, longer);
+  const session = await startSession(home);
+  try {
+    await seedSession(session, { version: 1, theme: "light", activeIndex: 0, tabs: [{ id: "longer", path, markdown: "", savedMarkdown: "", mode: "rich" }] });
+    await until(session, `document.activeElement?.classList.contains("ProseMirror") && document.querySelectorAll(".ProseMirror > p").length > ${parts}`, 120000);
+    const win = await editorWindow();
+    xdotool(["windowfocus", "--sync", win]);
+    await sleep(500);
+    // Workers made from here on are counted; to the source view and back opens the formatted view again.
+    await session.eval(`const Made = Worker;
+       window.__workersMade = 0;
+       window.Worker = class extends Made { constructor(...args) { super(...args); window.__workersMade++; } };`);
+    xdotool(["key", "--clearmodifiers", "ctrl+slash"]);
+    await until(session, `document.querySelector(".ProseMirror") === null`, 60000);
+    xdotool(["key", "--clearmodifiers", "ctrl+slash"]);
+    await until(session, `document.activeElement?.classList.contains("ProseMirror") && document.querySelectorAll(".ProseMirror > p").length > ${parts}`, 120000);
+    assert.ok((await session.eval(`return window.__workersMade;`)) >= 2, "the parse went to workers");
+    assert.equal(await session.eval(`return document.querySelector(".ProseMirror > p a")?.textContent ?? null;`), "the far site");
+    assert.match(await session.eval(`return [...document.querySelectorAll(".ProseMirror > p")].find((p) => p.textContent.startsWith("The last words"))?.innerHTML ?? "";`), /footnote|sup/i);
+    xdotool(["key", "--clearmodifiers", "ctrl+End"]);
+    await sleep(300);
+    xdotool(["key", "--clearmodifiers", "ctrl+Home"]);
+    await sleep(300);
+    xdotool(["type", "--delay", "30", "Z"]);
+    await sleep(300);
+    xdotool(["key", "--clearmodifiers", "ctrl+s"]);
+    await waitFor(() => readFileSync(path, "utf8") !== longer, 20000, 100);
+    assert.equal(readFileSync(path, "utf8"), "Z" + longer);
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});

@@ -5,6 +5,8 @@ import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 import { afterNextFrame } from "./after-frame";
 import { commitHeldEdits, holdEdit } from "./held-edits";
+import { parseForOpen, splitFrom } from "./open-parse";
+import type { Root } from "mdast";
 
 /** The tab shown, its text and path, the page theme, and where the editor's text goes. */
 export interface RichEditorProps {
@@ -106,46 +108,53 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       });
     };
 
-    try {
-      editor = makeFormattedEditor({
-        root,
-        markdown: source,
-        theme,
-        documentPath: () => latest.current.documentPath,
-      });
-    } catch (reason) {
-      fail(reason);
-      return () => {
-        instance.alive = false;
-      };
-    }
-    const made = editor;
-    made.start().then(
-      () => {
-        settled = true;
-        if (!instance.alive) {
-          destroyOnce();
-          return;
-        }
-        running = true;
-        setFailure(null);
-        watchChanges(made);
-        // Opening changes nothing: an unedited document's text is the text it was opened with.
-        if (!instance.edited) handReady(source);
-        made.view().focus();
-      },
-      (reason: unknown) => {
-        settled = true;
-        if (instance.alive) fail(reason);
-        else destroyOnce();
-      },
-    );
+    let made: FormattedEditor | null = null;
+    // A long text is parsed over workers first; the editor is made once that parse is in.
+    const begin = (parsed: Root | undefined) => {
+      if (!instance.alive) return;
+      try {
+        editor = makeFormattedEditor({
+          root,
+          markdown: source,
+          theme,
+          documentPath: () => latest.current.documentPath,
+          parsed,
+        });
+      } catch (reason) {
+        fail(reason);
+        return;
+      }
+      const started = editor;
+      made = started;
+      started.start().then(
+        () => {
+          settled = true;
+          if (!instance.alive) {
+            destroyOnce();
+            return;
+          }
+          running = true;
+          setFailure(null);
+          watchChanges(started);
+          // Opening changes nothing: an unedited document's text is the text it was opened with.
+          if (!instance.edited) handReady(source);
+          started.view().focus();
+        },
+        (reason: unknown) => {
+          settled = true;
+          if (instance.alive) fail(reason);
+          else destroyOnce();
+        },
+      );
+    };
+    if (source.length < splitFrom) begin(undefined);
+    else parseForOpen(source).then(begin, () => begin(undefined));
 
     return () => {
       instance.alive = false;
       // The text is handed over below, once.
       cancelHandOver();
-      if (running) {
+      if (running && made) {
         try {
           commitHeldEdits();
           const text = made.markdown();

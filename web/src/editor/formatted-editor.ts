@@ -53,6 +53,8 @@ export interface FormattedEditorOptions {
   markdown: string;
   theme: "light" | "dark";
   documentPath(): string | null;
+  /** The parse of the text, made ahead (see `parseForOpen`); the layout parses for itself without it. */
+  parsed?: Root;
 }
 
 /** A made, not yet started, formatted editor. */
@@ -80,7 +82,7 @@ function clearThen(insert: { key: CmdKey<unknown> }) {
 export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
   // Asked for first, so the faces arrive while the text is parsed.
   const fonts = loadEditorFonts(options.markdown);
-  const { layout, tree } = layoutSource(options.markdown);
+  const { layout, tree } = layoutSource(options.markdown, options.parsed);
   const crepe = new Crepe({
     root: options.root,
     defaultValue: layout.editorText,

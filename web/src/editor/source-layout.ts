@@ -75,12 +75,8 @@ function fenceFor(value: string): string {
   return "`".repeat(longest + 1);
 }
 
-/**
- * Lays out `source` for the formatted editor; with it comes the parse of the editor's
- * text made from the layout's own (so the editor need not parse again) and the text
- * its positions point into, or null where that cannot be made.
- */
-export function layoutSource(source: string): { layout: SourceLayout; tree: { root: Root; text: string } | null } {
+/** The text of `source` the layout parses: the body after front matter, with LF endings and tag lines collapsed. */
+function shownBody(source: string) {
   const ending = source.includes("\r\n") ? "\r\n" : "\n";
   const prefix = source.startsWith("\uFEFF") ? "\uFEFF" : "";
   const frontMatter = findFrontMatter(source, prefix.length);
@@ -106,10 +102,24 @@ export function layoutSource(source: string): { layout: SourceLayout; tree: { ro
 
   // Blank and tag lines from disk are shown as the editor's own would be: one empty paragraph per blank line.
   const shown = collapseForEditor(lf);
-  const text = shown.text;
-  const toSource = (offset: number) => lfToSource(shown.toSource(offset));
+  return { ending, prefix, frontMatter, text: shown.text, toSource: (offset: number) => lfToSource(shown.toSource(offset)) };
+}
 
-  const tree = parseMarkdown(text);
+/** The text `layoutSource(source)` parses, so the parse can be made ahead (elsewhere) and handed in. */
+export function layoutParseText(source: string): string {
+  return shownBody(source).text;
+}
+
+/**
+ * Lays out `source` for the formatted editor; with it comes the parse of the editor's
+ * text made from the layout's own (so the editor need not parse again) and the text
+ * its positions point into, or null where that cannot be made. `parsed`, when given,
+ * is the parse of `layoutParseText(source)`.
+ */
+export function layoutSource(source: string, parsed?: Root): { layout: SourceLayout; tree: { root: Root; text: string } | null } {
+  const { ending, prefix, frontMatter, text, toSource } = shownBody(source);
+
+  const tree = parsed ?? parseMarkdown(text);
   const blocks = topLevelBlocks(tree);
   const gaps = blankLineGaps(text, blocks);
   const empties = new Map<number, number>();
