@@ -156,30 +156,44 @@ const openFloorScript = `
   const editor = document.querySelector('[data-testid="rich-editor"]');
   const html = editor.querySelector(".ProseMirror").outerHTML;
   const stage = document.querySelector('[data-testid="stage"]').getBoundingClientRect();
-  editor.style.display = "none";
-  // The hiding gets its own frame, so only the insertion is timed.
-  requestAnimationFrame(() => setTimeout(() => {
-    const overlay = document.createElement("div");
-    overlay.id = "bench-floor";
-    overlay.style.cssText = "position:fixed;overflow:auto;z-index:1000;background:var(--paper, #fff);" +
-      "left:" + stage.left + "px;top:" + stage.top + "px;width:" + stage.width + "px;height:" + stage.height + "px";
-    // A frame like the editor's, so the same styles apply.
-    overlay.innerHTML = '<div class="editor-frame"><div class="editor-column editor-root"><div class="milkdown"></div></div></div>';
-    document.body.append(overlay);
-    const holder = overlay.querySelector(".milkdown");
-    const start = performance.now();
-    holder.innerHTML = html;
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => {
-        const took = performance.now() - start;
-        overlay.remove();
-        editor.style.display = "";
-        done(took);
-      };
-      channel.port2.postMessage(null);
-    });
-  }, 0));`;
+  // Started once frames come steadily: at 1 MB the engine may still be busy with
+  // the open for some seconds after its first frame, and that is not the floor's.
+  let last = performance.now();
+  let steady = 0;
+  const settle = () => requestAnimationFrame(() => {
+    const now = performance.now();
+    steady = now - last < 100 ? steady + 1 : 0;
+    last = now;
+    if (steady < 30) settle();
+    else hide();
+  });
+  settle();
+  const hide = () => {
+    editor.style.display = "none";
+    // The hiding gets its own frame, so only the insertion is timed.
+    requestAnimationFrame(() => setTimeout(() => {
+      const overlay = document.createElement("div");
+      overlay.id = "bench-floor";
+      overlay.style.cssText = "position:fixed;overflow:auto;z-index:1000;background:var(--paper, #fff);" +
+        "left:" + stage.left + "px;top:" + stage.top + "px;width:" + stage.width + "px;height:" + stage.height + "px";
+      // A frame like the editor's, so the same styles apply.
+      overlay.innerHTML = '<div class="editor-frame"><div class="editor-column editor-root"><div class="milkdown"></div></div></div>';
+      document.body.append(overlay);
+      const holder = overlay.querySelector(".milkdown");
+      const start = performance.now();
+      holder.innerHTML = html;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          const took = performance.now() - start;
+          overlay.remove();
+          editor.style.display = "";
+          done(took);
+        };
+        channel.port2.postMessage(null);
+      });
+    }, 0));
+  };`;
 
 // The library's Markdown parse of the text alone, with the editor's own parser
 // (the same reader and extensions); answers the time in ms.
