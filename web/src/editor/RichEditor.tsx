@@ -6,6 +6,7 @@ import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 import { afterNextFrame } from "./after-frame";
 import { commitHeldEdits, holdEdit } from "./held-edits";
 import { parseForOpen, splitFrom } from "./open-parse";
+import { loadEditorFonts } from "./editor-fonts";
 import type { Root } from "mdast";
 
 /** The tab shown, its text and path, the page theme, and where the editor's text goes. */
@@ -109,6 +110,8 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
     };
 
     let made: FormattedEditor | null = null;
+    // The faces load while the text is parsed.
+    const fonts = loadEditorFonts(source);
     // A long text is parsed over workers first; the editor is made once that parse is in.
     const begin = (parsed: Root | undefined) => {
       if (!instance.alive) return;
@@ -119,6 +122,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           theme,
           documentPath: () => latest.current.documentPath,
           parsed,
+          fonts,
         });
       } catch (reason) {
         fail(reason);

@@ -35,7 +35,7 @@ import { headingIdsOnOpen, syncHeadingIds } from "./heading-ids";
 import { keepListOrder } from "./list-order";
 import { listener } from "@milkdown/kit/plugin/listener";
 import { placeCaretPerFrame } from "./drawn-caret";
-import { loadEditorFonts } from "./editor-fonts";
+import { loadEditorFonts, type LoadingFonts } from "./editor-fonts";
 import { replaceDropLine } from "./drop-indicator";
 
 /** The placeholder shown in an empty document. */
@@ -55,6 +55,8 @@ export interface FormattedEditorOptions {
   documentPath(): string | null;
   /** The parse of the text, made ahead (see `parseForOpen`); the layout parses for itself without it. */
   parsed?: Root;
+  /** The faces, asked for ahead with the parse; asked for here without it. */
+  fonts?: LoadingFonts;
 }
 
 /** A made, not yet started, formatted editor. */
@@ -80,8 +82,8 @@ function clearThen(insert: { key: CmdKey<unknown> }) {
 
 /** Makes a Crepe editor with the program's configuration and extensions registered in order. */
 export function makeFormattedEditor(options: FormattedEditorOptions): FormattedEditor {
-  // Asked for first, so the faces arrive while the text is parsed.
-  const fonts = loadEditorFonts(options.markdown);
+  // Asked for before the parse, so the faces arrive while the text is parsed.
+  const fonts = options.fonts ?? loadEditorFonts(options.markdown);
   const { layout, tree } = layoutSource(options.markdown, options.parsed);
   const crepe = new Crepe({
     root: options.root,
