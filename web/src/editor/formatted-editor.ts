@@ -37,6 +37,7 @@ import { listener } from "@milkdown/kit/plugin/listener";
 import { placeCaretPerFrame } from "./drawn-caret";
 import { loadEditorFonts, type LoadingFonts } from "./editor-fonts";
 import { replaceDropLine } from "./drop-indicator";
+import { codeBlockStylesFirst } from "./code-block-styles";
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
@@ -151,7 +152,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   void crepe.editor.remove([syncHeadingIdPlugin, syncListOrderPlugin]);
   replaceDropLine(crepe.editor);
   if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
-  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath);
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath).use(codeBlockStylesFirst);
   crepe.editor.use(syncHeadingIds).use(keepListOrder);
 
   let write: ((doc: ProseNode) => string) | null = null;
