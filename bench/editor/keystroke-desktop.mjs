@@ -5,7 +5,8 @@
 // floor for the same text in the same page: a bare contenteditable holding a
 // copy of the formatted view's DOM, and a bare text area like the source view's
 // (spell checking on, and off to show what spell checking costs). Open to
-// editable is from the page's start to the editor holding the focus. Beside
+// editable is from the page's start to the editor holding the focus, and open
+// to settled from there on to frames coming steadily again. Beside
 // the formatted view's open are its floor, the view's own DOM put into a bare
 // contenteditable in the same page (the editor hidden) and timed to the frame
 // after it, and the library's Markdown parse of the same text alone, so that
@@ -213,6 +214,26 @@ async function openFloor(session, markdown) {
 
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
+// The page time of the first of ten frames in a row that come within 100 ms of
+// each other: the engine may keep the page busy for seconds after the editor
+// takes the focus, and a key pressed then waits for it.
+const settledScript = `
+  const done = arguments[arguments.length - 1];
+  let last = performance.now();
+  let since = last;
+  let steady = 0;
+  const step = () => requestAnimationFrame(() => {
+    const now = performance.now();
+    if (now - last < 100) {
+      if (steady === 0) since = last;
+      steady += 1;
+    } else steady = 0;
+    last = now;
+    if (steady < 10) step();
+    else done(since);
+  });
+  step();`;
+
 /** Types `count` keys into the focused window, each after the last one's frame; returns their times. */
 async function typeKeys(session, window, count) {
   await session.eval("window.__keyTimes.length = 0; if (window.__keyPhases) window.__keyPhases.list.length = 0;");
@@ -314,6 +335,8 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
       await seedSession(session, record);
       await sleep(500);
       const editable = await waitEditable(session, mode);
+      const settled = await session.run(settledScript);
+      console.log(`| ${label} | ${mode}: open to frames coming steadily again | ${seconds(settled)} | | |`);
       const settle = bytes > 512 * 1024 ? 3000 : 1000;
       const printOpenFloor = async () => {
         if (mode !== "rich") return;
