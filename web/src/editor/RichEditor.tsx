@@ -109,7 +109,6 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       });
     };
 
-    let made: FormattedEditor | null = null;
     // The faces load while the text is parsed.
     const fonts = loadEditorFonts(source);
     // A long text is parsed over workers first; the editor is made once that parse is in.
@@ -129,7 +128,6 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
         return;
       }
       const started = editor;
-      made = started;
       started.start().then(
         () => {
           settled = true;
@@ -158,10 +156,10 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       instance.alive = false;
       // The text is handed over below, once.
       cancelHandOver();
-      if (running && made) {
+      if (running && editor) {
         try {
           commitHeldEdits();
-          const text = made.markdown();
+          const text = editor.markdown();
           carried.current = text;
           if (instance.edited) latest.current.onChange(text);
           else handReady(text);

@@ -27,6 +27,7 @@ import {
   withoutEdgeSpaces,
 } from "./text-splice";
 import { mergeChangedLines } from "./line-merge";
+import { normalizeLabel } from "./definition-labels";
 
 /** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
 export interface BlockReader {
@@ -63,9 +64,6 @@ const slotPattern = /\u0000(\d+)\u0000/g;
 
 // A definition's label, as written (`[label]:`, `[^label]:`).
 const definitionLabel = /^\[((?:[^\\[\]]|\\[\s\S])*)\]:/;
-/** A label as references and definitions are matched: white space collapsed, case folded. */
-const normalizeLabel = (value: string) =>
-  value.replace(/[\t\n\r ]+/g, " ").trim().toLowerCase().toUpperCase();
 
 const isEmptyParagraph = (node: ProseNode) => node.type.name === "paragraph" && node.content.size === 0;
 

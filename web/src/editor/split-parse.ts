@@ -5,6 +5,7 @@
  * be made sure, the text is parsed whole.
  */
 import type { Node, Root, RootContent } from "mdast";
+import { normalizeLabel } from "./definition-labels";
 
 /** One stretch of the text, read on its own. */
 export interface Piece {
@@ -93,8 +94,6 @@ export function piecesAt(text: string, cuts: readonly number[]): Piece[] {
   return pieces;
 }
 
-/** A label as references and definitions are matched: white space collapsed, case folded. */
-const normalizeLabel = (value: string) => value.replace(/[\t\n\r ]+/g, " ").trim().toLowerCase().toUpperCase();
 
 interface Defined {
   label: string;
