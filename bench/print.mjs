@@ -61,7 +61,7 @@ try {
     try {
       // Diagrams out of view are drawn as they scroll in (or for paper), so the first one drawn will do.
       return await session.eval(
-        `return document.querySelectorAll(".mermaid-block").length >= 20 && document.querySelector(".mermaid-figure svg") !== null;`,
+        `return document.querySelectorAll(".mermaid-block").length >= 20 && !!document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg");`,
       );
     } catch {
       return false;

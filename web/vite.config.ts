@@ -9,6 +9,8 @@ export default defineConfig({
   publicDir: "public",
   plugins: [react(), contentPolicyPlugin(), ownEditMap()],
   css: { postcss: { plugins: [caretColourRule()] } },
+  // Module workers, and the diagram frame's script, which loads the diagram library's parts on demand.
+  worker: { format: "es" },
   build: {
     outDir: "dist",
     assetsDir: "assets",

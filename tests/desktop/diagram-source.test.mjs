@@ -60,7 +60,7 @@ test("a key that saves, closes or switches view right after typing in a diagram 
     // Back in the formatted view, close at once: the edit makes the tab unsaved, so the close asks.
     xdotool(["key", "--clearmodifiers", "ctrl+slash"]);
     const back = await waitFor(
-      () => session.eval(`return !!document.querySelector(".mermaid-figure svg");`).catch(() => false),
+      () => session.eval(`return !!document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg");`).catch(() => false),
       40000,
       200,
     );

@@ -121,7 +121,7 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
     );
     const printers = await session.eval(`return [...document.querySelectorAll('[data-testid="print-printer"] option')].map((o) => o.value);`);
     assert.ok(printers.includes("Print to File"), JSON.stringify(printers));
-    await until(session, `document.querySelector(".ProseMirror .mermaid-figure svg")`);
+    await until(session, `document.querySelector(".ProseMirror .mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg")`);
 
     assert.equal(await choosePrintOption(session, "print-printer", "Print to File"), "Print to File");
     assert.equal(await choosePrintOption(session, "print-paper", "a4"), "a4");
@@ -219,7 +219,7 @@ for (const [name, theme, blocks, title, labels] of [
       { PENRILL_TEST_PRINT_DIR: outDir },
       { theme, tabs: [{ id: "doc", path: null, markdown: text, savedMarkdown: text, mode: "rich" }] },
       title,
-      `document.querySelector(".ProseMirror .mermaid-figure svg")`,
+      `document.querySelector(".ProseMirror .mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg")`,
       60000,
     );
     try {

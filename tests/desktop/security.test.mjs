@@ -72,7 +72,7 @@ test("the content policy stops inline code, eval and foreign connections", async
     assert.deepEqual(dynamic, { eval: "EvalError", fn: "EvalError", fetched: "TypeError" });
 
     // KaTeX and mermaid still render under the policy.
-    const probe = `return { katex: !!document.querySelector(".ProseMirror .katex"), mermaid: !!document.querySelector(".mermaid-figure svg") };`;
+    const probe = `return { katex: !!document.querySelector(".ProseMirror .katex"), mermaid: !!document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg") };`;
     await waitFor(async () => (await session.eval(probe)).mermaid, 15000, 200);
     assert.deepEqual(await session.eval(probe), { katex: true, mermaid: true });
 

@@ -374,12 +374,15 @@ describe("formatted editor in a plain browser", () => {
     }
   });
 
+  /** The drawn diagram's markup, kept in its own shadow root. */
+  const drawingMarkup = (page) => page.$eval(".mermaid-figure .mermaid-drawing", (drawing) => drawing.shadowRoot.innerHTML);
+
   test("switching the theme keeps a fresh edit, redraws diagrams dark and gives code blocks one-dark", async () => {
     const text = "Start\n\n```mermaid\nflowchart LR\n    A --> B\n```\n\n```js\nlet a = 1;\n```\n";
     const { page, errors, close } = await openWithTabs(server.origin, [{ path: "t.md", markdown: text }]);
     try {
       await page.waitForSelector(".mermaid-figure svg");
-      const lightSvg = await page.innerHTML(".mermaid-figure");
+      const lightSvg = await drawingMarkup(page);
       const codeBackground = () => page.$eval(".milkdown-code-block .cm-editor", (el) => getComputedStyle(el).backgroundColor);
       assert.notEqual(await codeBackground(), "rgb(40, 44, 52)");
 
@@ -391,7 +394,16 @@ describe("formatted editor in a plain browser", () => {
       const stored = await storedTab(page, 0, (tab) => tab.markdown.startsWith("Start edited"));
       assert.equal(stored.markdown, text.replace("Start", "Start edited"));
       assert.equal(await page.textContent(".ProseMirror p"), "Start edited");
-      await page.waitForFunction((before) => document.querySelector(".mermaid-figure").innerHTML !== before, lightSvg);
+      await page.waitForFunction(
+        (before) => document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.innerHTML !== before,
+        lightSvg,
+      );
+      assert.match(await drawingMarkup(page), /<style>/, "the diagram keeps its own style sheet");
+      // A sheet in the page itself would make the engine restyle the whole document for each draw.
+      const pageSheets = await page.evaluate(() =>
+        [...document.styleSheets].filter((sheet) => sheet.ownerNode?.textContent?.includes("corvelmermaid")).length,
+      );
+      assert.equal(pageSheets, 0, "no diagram style sheet in the editor's page");
       assert.equal(await codeBackground(), "rgb(40, 44, 52)");
       assert.deepEqual(errors, []);
     } finally {

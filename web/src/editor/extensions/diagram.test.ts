@@ -11,6 +11,9 @@ import {
   prepareDiagramPaper,
   renderDiagram,
 } from "./diagram";
+import { drawInFrame, type DrawResult } from "./diagram-frame";
+
+vi.mock("./diagram-frame", () => ({ drawInFrame: vi.fn() }));
 
 const parse = (text: string) => unified().use(remarkParse).use(remarkGfm).parse(text);
 
@@ -74,6 +77,32 @@ describe("drawing and paper palette", () => {
     await renderDiagram(figure, "  \n ", { value: 1 }, 1);
     expect(figure.classList.contains("mermaid-error")).toBe(false);
     expect(figure.innerHTML).toBe('<p class="mermaid-note">Empty diagram</p>');
+  });
+
+  test.each<[string, DrawResult, string]>([
+    ["a drawn diagram", { svg: '<svg id="d"><style>#d{fill:red}</style></svg>' }, ""],
+    ["a failure's first line", { error: "Error: Parse error on line 1:\nmore" }, "Parse error on line 1:"],
+    ["a failure that was not an error", { error: null }, "This diagram could not be drawn."],
+  ])("the frame's answer shows %s", async (_name, answer, note) => {
+    vi.mocked(drawInFrame).mockResolvedValueOnce(answer);
+    const figure = document.createElement("div");
+    await renderDiagram(figure, "flowchart LR", { value: 1 }, 1);
+    expect(figure.classList.contains("mermaid-error")).toBe(note !== "");
+    expect(figure.querySelector(".mermaid-note")?.textContent ?? "").toBe(note);
+    const drawing = figure.querySelector(".mermaid-drawing");
+    // The diagram's own style sheet stays in its shadow root, out of the page's light tree.
+    expect(figure.querySelector("svg, style")).toBeNull();
+    if ("svg" in answer) expect(drawing?.shadowRoot?.querySelector("#d > style")).not.toBeNull();
+    else expect(drawing).toBeNull();
+  });
+
+  test("a draw overtaken by a newer one writes nothing", async () => {
+    vi.mocked(drawInFrame).mockResolvedValueOnce({ svg: "<svg></svg>" });
+    const figure = document.createElement("div");
+    figure.textContent = "newer";
+    const counter = { value: 2 };
+    await renderDiagram(figure, "flowchart LR", counter, 1);
+    expect(figure.textContent).toBe("newer");
   });
 
   test("the theme follows the page and the paper flag", () => {

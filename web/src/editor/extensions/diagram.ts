@@ -8,6 +8,7 @@ import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { EditorView, NodeView } from "@milkdown/kit/prose/view";
 import { holdEdit } from "../held-edits";
 import { insertBlockWithParagraph } from "./insert-block";
+import { drawInFrame } from "./diagram-frame";
 
 /** Source of a newly inserted diagram. */
 export const defaultDiagramSource = "flowchart LR\n    A[Start] --> B[Next]";
@@ -103,15 +104,6 @@ export function diagramErrorText(failure: unknown): string {
   return line.replace(/^\s*Error:\s*/, "").slice(0, maxErrorLength);
 }
 
-type MermaidApi = typeof import("mermaid").default;
-let mermaidLoad: Promise<MermaidApi> | null = null;
-
-// Loaded once per page on the first non-empty diagram; a failed load is not retried.
-function loadMermaid(): Promise<MermaidApi> {
-  mermaidLoad ??= import("mermaid").then((module) => module.default);
-  return mermaidLoad;
-}
-
 /** The render counter of one diagram view; only the draw holding its current value may write. */
 export interface RenderCounter {
   value: number;
@@ -124,15 +116,16 @@ function showNote(figure: HTMLElement, text: string): void {
   figure.replaceChildren(note);
 }
 
-// Mermaid draws in a scratch element to measure the diagram. Out of the page's flow, a draw
-// that runs while the page is laid out for paper (the print palette) cannot add a page.
-function drawingArea(): HTMLElement {
-  const area = document.createElement("div");
-  area.setAttribute("aria-hidden", "true");
-  area.style.cssText =
-    "position:fixed;left:0;top:0;width:100%;height:0;overflow:hidden;visibility:hidden;pointer-events:none";
-  document.body.append(area);
-  return area;
+// Each diagram carries its own style sheet; kept in a shadow root, it restyles that diagram
+// alone instead of the whole editor.
+const drawingStyle = "<style>svg{display:block;max-width:100%;height:auto}</style>";
+
+function showDrawing(figure: HTMLElement, svg: string): void {
+  const drawing = document.createElement("div");
+  drawing.className = "mermaid-drawing";
+  // Mermaid's strict security level already sanitises its own output.
+  drawing.attachShadow({ mode: "open" }).innerHTML = drawingStyle + svg;
+  figure.replaceChildren(drawing);
 }
 
 /** Draws `source` into `figure` unless a newer draw of the same view has started meanwhile. */
@@ -145,23 +138,12 @@ export function renderDiagram(figure: HTMLElement, source: string, counter: Rend
   }
   const render = (async () => {
     try {
-      const mermaid = await loadMermaid();
-      mermaid.initialize({
-        startOnLoad: false,
-        securityLevel: "strict",
-        theme: diagramTheme(),
-        fontFamily: '"Segoe UI", sans-serif',
-        suppressErrorRendering: true,
-        flowchart: { htmlLabels: false, useMaxWidth: true },
-      });
-      await mermaid.parse(text);
       const id = `corvelmermaid${ticket}${Math.random().toString(36).slice(2)}`;
-      const area = drawingArea();
-      const { svg } = await mermaid.render(id, text, area).finally(() => area.remove());
+      const drawn = await drawInFrame({ id, text, theme: diagramTheme() });
+      if ("error" in drawn) throw drawn.error === null ? null : new Error(drawn.error);
       if (counter.value !== ticket) return;
       figure.classList.remove("mermaid-error");
-      // Mermaid's strict security level already sanitises its own output.
-      figure.innerHTML = svg;
+      showDrawing(figure, drawn.svg);
     } catch (failure) {
       if (counter.value !== ticket) return;
       figure.classList.add("mermaid-error");
