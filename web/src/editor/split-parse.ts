@@ -94,7 +94,6 @@ export function piecesAt(text: string, cuts: readonly number[]): Piece[] {
   return pieces;
 }
 
-
 interface Defined {
   label: string;
   footnote: boolean;

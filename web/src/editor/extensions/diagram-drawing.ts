@@ -1,8 +1,4 @@
-/**
- * The diagram library's side of diagram drawing. It runs in a hidden frame of
- * its own, so the style sheet each diagram brings restyles that small document
- * and not the editor's page, which in a long document takes seconds.
- */
+/** The diagram library's side of diagram drawing, run inside the drawing frame (see diagram-frame.ts). */
 import mermaid from "mermaid";
 import type { DiagramDrawing, DrawingWindow } from "./diagram-frame";
 
