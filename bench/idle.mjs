@@ -5,7 +5,7 @@
 // (apostrophe, where installed) with the same document, its editor focused
 // after a key. Cases are interleaved across runs and the median is printed.
 // Prints figures; asserts nothing.
-// Run: PENRILL_BUILD=build xvfb-run -a -s "-screen 0 1600x1200x24" node bench/idle.mjs [runs]
+// Run: PENRILL_BUILD=build xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/idle.mjs [runs]
 // DOC_KB sets the document's size (default 4; the page's restyles grow with it).
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";

@@ -4,7 +4,7 @@
 // the time is the page's render, the native redraw of the sheets with their
 // page numbers, and the file). Then the program's own memory (resident, of the
 // test host process) after each hundred of three hundred more prints of one page.
-// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/print.mjs [N]
+// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/print.mjs [N]
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeHome, startSession, seedSession, sleep, waitFor } from "../tests/desktop/lib/desktop.mjs";

@@ -4,7 +4,7 @@
 // shell's record 100 ms after the change, the page's 200 ms after) from its
 // timer to the next task, so the bridge's work on the call counts too. It also
 // prints how many characters each write hands to the shell and to page storage.
-// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/session-write.mjs [edits]
+// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/session-write.mjs [edits]
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeHome, seedSession, sleep, startSession, waitFor } from "../tests/desktop/lib/desktop.mjs";

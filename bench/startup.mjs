@@ -8,7 +8,7 @@
 // Painted: the window below its top quarter (below any native menu or tool
 // bar) shows more than a flat background, seen by build/bench/paint_probe.
 // Prints figures; asserts nothing.
-// Run: xvfb-run -a -s "-screen 0 1600x1200x24" node bench/startup.mjs [runs]
+// Run: xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/startup.mjs [runs]
 import { execFile, execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { loadavg } from "node:os";

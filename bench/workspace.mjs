@@ -4,7 +4,7 @@
 // listing alone), expanding and collapsing a folder of 500 files, and the
 // longest frame while scrolling the tree. Prints figures; asserts nothing.
 // Run (after `make native`):
-//   PENRILL_BUILD=build xvfb-run -a -s "-screen 0 1600x1200x24" node bench/workspace.mjs [runs]
+//   PENRILL_BUILD=build xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/workspace.mjs [runs]
 // Without a display only the Chromium half runs.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";

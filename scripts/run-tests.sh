@@ -18,7 +18,9 @@ echo "== browser end-to-end tests"
 
 echo "== desktop end-to-end tests"
 export PENRILL_BUILD="$ROOT/$BUILD"
-xvfb-run -a -s "-screen 0 1600x1200x24" node --test --test-concurrency=1 tests/desktop/
+# -noreset: by default the server resets whenever its last client leaves, and a
+# window launched during that reset fails with "cannot open a display".
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node --test --test-concurrency=1 tests/desktop/
 
 if [ -x native/documents/fuzz/run.sh ]; then
   echo "== fuzzing (short)"

@@ -15,7 +15,7 @@
 // IN_PAGE=1 adds insertions made from a page script through the editor view;
 // VIEWS=rich or VIEWS=source measures one view only; KEYSTROKES=0 times the
 // open only; PHASES=1 splits each median into its phases (see phaseScript).
-// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
+// Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
 import { makeHome, startSession, seedSession, editorWindow, xdotool, sleep, waitFor } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, readmeMarkdown, sizes, summary } from "./documents.mjs";
 
