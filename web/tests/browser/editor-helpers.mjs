@@ -5,7 +5,8 @@ export const byTestId = (id) => `[data-testid="${id}"]`;
 
 /**
  * Opens the app with a session holding the given tabs (seeded once, so reloads keep what the app stored)
- * and waits for the formatted editor when the active tab is in rich mode.
+ * and waits for the formatted editor when the active tab is in rich mode. `options.onPage(page)`
+ * runs before the app loads, to watch what the open does.
  */
 export async function openWithTabs(origin, tabs, options = {}) {
   const handle = await openBrowserPage(options);
@@ -31,6 +32,7 @@ export async function openWithTabs(origin, tabs, options = {}) {
       localStorage.setItem("corvel.session.v1", JSON.stringify(record));
     }
   }, session);
+  options.onPage?.(handle.page);
   await handle.page.goto(`${origin}/`);
   if ((session.tabs[session.activeIndex]?.mode ?? "rich") === "rich") {
     await handle.page.waitForSelector(".ProseMirror");

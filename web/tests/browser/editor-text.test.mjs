@@ -129,6 +129,37 @@ describe("the formatted editor keeps the user's text", () => {
     }
   });
 
+  test("a long document is parsed over workers that load and answer, and opens whole", async () => {
+    // Long enough for the open to hand the parse to workers; the entities need the decoder a worker can run.
+    const parts = Array.from({ length: 3200 }, (_, i) => `## Part ${i}\n\nAT&amp;T &copy; ${i}, with *emphasis* and words to fill the line.\n`);
+    const text = parts.join("\n");
+    assert.ok(text.length > 200 * 1024);
+    const workers = [];
+    const { page, errors, close } = await openWithTabs(server.origin, [{ path: "parts.md", markdown: text }], {
+      onPage: (page) => page.on("worker", (worker) => workers.push(worker.url())),
+    });
+    try {
+      await page.waitForFunction((count) => document.querySelectorAll(".ProseMirror h2").length === count, parts.length);
+      assert.equal(await page.locator(".ProseMirror p").last().textContent(), "AT&T © 3199, with emphasis and words to fill the line.");
+      assert.ok(workers.length > 1, `the open started parse workers (${workers.length})`);
+      // Those workers have ended; one more from the same script shows that it loads and parses.
+      const answer = await page.evaluate(
+        (url) =>
+          new Promise((resolve) => {
+            const worker = new Worker(url, { type: "module" });
+            worker.onmessage = (event) => resolve(event.data.tree.children[0].children.map((node) => node.value).join(""));
+            worker.onerror = (event) => resolve(`failed: ${event.message}`);
+            worker.postMessage({ id: 1, text: "AT&amp;T &copy; 2026" });
+          }),
+        workers[0],
+      );
+      assert.equal(answer, "AT&T © 2026");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("an empty paragraph made at the end comes back as a blank line", async () => {
     const text = "Last words.\n";
     const { page, errors, close } = await openWithTabs(server.origin, [{ path: "end.md", markdown: text }]);
