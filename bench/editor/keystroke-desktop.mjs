@@ -25,28 +25,31 @@ const keysFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 
 const gapMs = Number(process.env.GAP_MS ?? 150);
 const documentFor = process.env.DOC === "mixed" ? mixedMarkdown : readmeMarkdown;
 
-// Records, for every keydown the page sees, the time to the frame after it.
+// Records, for every keydown the page sees, the time to the frame after it: a
+// message posted from the frame's callback is taken once that frame is drawn.
+// The channel is made at the keydown. WebKit takes the message of a channel made
+// in the frame's callback only after the page's own messages posted there (the
+// editor's work after the frame), and making it costs time too, so the figure
+// would hold both.
 const timerScript = `
   if (!window.__keyTimes) {
     window.__keyTimes = [];
     addEventListener("keydown", () => {
       const start = performance.now();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-          window.__keyTimes.push(performance.now() - start);
-          if (window.__keyPhases?.current) window.__keyPhases.current.done = true;
-        };
-        channel.port2.postMessage(null);
-      });
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        window.__keyTimes.push(performance.now() - start);
+        if (window.__keyPhases?.current) window.__keyPhases.current.done = true;
+      };
+      requestAnimationFrame(() => channel.port2.postMessage(null));
     }, true);
   }`;
 
 // With PHASES=1, each key also records when its input event came (the engine's
 // edit and the editor's reading of it back), when its frame began, and how
 // long the page's own timers, frame callbacks and channel messages ran between
-// the keydown and the end of the timing: WebKit may run those before the
-// timing's message, after the frame is drawn, so they count in the figure.
+// the keydown and the end of the timing: frame callbacks count in the figure,
+// and so do timers and messages that WebKit runs before the timing's message.
 // Handlers set before the hook (React's scheduler) are not seen: their time
 // shows as the engine's.
 const phaseScript = `
@@ -141,13 +144,11 @@ const inPageScript = `
   const done = arguments[arguments.length - 1];
   const ctx = document.querySelector(".milkdown-toolbar").__vue_app__._props.ctx;
   const view = ctx.get("editorView");
+  const channel = new MessageChannel();
   const start = performance.now();
+  channel.port1.onmessage = () => done(performance.now() - start);
   view.dispatch(view.state.tr.insertText("x"));
-  requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => done(performance.now() - start);
-    channel.port2.postMessage(null);
-  });`;
+  requestAnimationFrame(() => channel.port2.postMessage(null));`;
 
 // The formatted view's DOM, as it stands after the open, put into a bare
 // contenteditable over the stage while the editor is hidden; timed from the
