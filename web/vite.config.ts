@@ -1,18 +1,20 @@
-import { defineConfig } from "vite";
+import { defaultClientConditions, defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { contentPolicyPlugin } from "./content-policy";
 import { caretColourRule } from "./caret-colour-rule";
 import { ownEditMap } from "./own-edit-map";
-import { workerBuilds } from "./worker-builds";
 
 export default defineConfig({
   base: "/",
   publicDir: "public",
   plugins: [react(), contentPolicyPlugin(), ownEditMap()],
   css: { postcss: { plugins: [caretColourRule()] } },
+  // The parser runs in the page and in workers: packages resolve to the builds that run in both
+  // (the character-reference decoder's browser build reads through `document`, which a worker has not).
+  resolve: { conditions: ["worker", ...defaultClientConditions] },
   // Module workers, and the diagram frame's script, which loads the diagram library's parts on demand.
   // The page's plugins do not reach worker bundles: the parse worker needs the edit batch too.
-  worker: { format: "es", plugins: () => [ownEditMap(), workerBuilds()] },
+  worker: { format: "es", plugins: () => [ownEditMap()] },
   build: {
     outDir: "dist",
     assetsDir: "assets",
