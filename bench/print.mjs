@@ -7,7 +7,7 @@
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/print.mjs [N]
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, sleep, waitFor } from "../tests/desktop/lib/desktop.mjs";
+import { drawnDiagramSvg, makeHome, startSession, seedSession, sleep, waitFor } from "../tests/desktop/lib/desktop.mjs";
 import { invoke, waitForPdf, pdfPageCount } from "../tests/desktop/lib/printing.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -61,7 +61,7 @@ try {
     try {
       // Diagrams out of view are drawn as they scroll in (or for paper), so the first one drawn will do.
       return await session.eval(
-        `return document.querySelectorAll(".mermaid-block").length >= 20 && !!document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg");`,
+        `return document.querySelectorAll(".mermaid-block").length >= 20 && !!${drawnDiagramSvg()};`,
       );
     } catch {
       return false;

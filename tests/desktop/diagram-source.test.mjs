@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { editorWindow, makeHome, openFileTab, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
+import { drawnDiagramSvg, editorWindow, makeHome, openFileTab, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
 // Empty, so it shows at once without loading the diagram library.
 const original = "# Flow\n\n```mermaid\n```\n\nAfter.\n";
@@ -60,7 +60,7 @@ test("a key that saves, closes or switches view right after typing in a diagram 
     // Back in the formatted view, close at once: the edit makes the tab unsaved, so the close asks.
     xdotool(["key", "--clearmodifiers", "ctrl+slash"]);
     const back = await waitFor(
-      () => session.eval(`return !!document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg");`).catch(() => false),
+      () => session.eval(`return !!${drawnDiagramSvg()};`).catch(() => false),
       40000,
       200,
     );

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, until, waitFor, windowGeometry, xdotool, sleep } from "./lib/desktop.mjs";
+import { drawnDiagramSvg, makeHome, startSession, seedSession, until, waitFor, windowGeometry, xdotool, sleep } from "./lib/desktop.mjs";
 import { choosePrintOption, printThroughDialog, waitForPdf, pdfPageCount, pdfPageSize } from "./lib/printing.mjs";
 import { cupsAvailable, startCups } from "./lib/cups.mjs";
 
@@ -121,7 +121,7 @@ test("Ctrl+P prints a dark-theme source tab with a diagram to a PDF of dark text
     );
     const printers = await session.eval(`return [...document.querySelectorAll('[data-testid="print-printer"] option')].map((o) => o.value);`);
     assert.ok(printers.includes("Print to File"), JSON.stringify(printers));
-    await until(session, `document.querySelector(".ProseMirror .mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg")`);
+    await until(session, drawnDiagramSvg(".ProseMirror"));
 
     assert.equal(await choosePrintOption(session, "print-printer", "Print to File"), "Print to File");
     assert.equal(await choosePrintOption(session, "print-paper", "a4"), "a4");
@@ -219,7 +219,7 @@ for (const [name, theme, blocks, title, labels] of [
       { PENRILL_TEST_PRINT_DIR: outDir },
       { theme, tabs: [{ id: "doc", path: null, markdown: text, savedMarkdown: text, mode: "rich" }] },
       title,
-      `document.querySelector(".ProseMirror .mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg")`,
+      drawnDiagramSvg(".ProseMirror"),
       60000,
     );
     try {

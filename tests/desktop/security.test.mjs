@@ -6,7 +6,7 @@ import { createServer } from "node:http";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { editorWindow, makeHome, openFileTab, seedSession, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
+import { drawnDiagramSvg, editorWindow, makeHome, openFileTab, seedSession, sleep, startSession, waitFor, waitForAnswer, xdotool } from "./lib/desktop.mjs";
 
 const loaded = (session) =>
   waitForAnswer(session, `return document.readyState === "complete" && !!document.querySelector(".ProseMirror");`, 15000);
@@ -72,7 +72,7 @@ test("the content policy stops inline code, eval and foreign connections", async
     assert.deepEqual(dynamic, { eval: "EvalError", fn: "EvalError", fetched: "TypeError" });
 
     // KaTeX and mermaid still render under the policy.
-    const probe = `return { katex: !!document.querySelector(".ProseMirror .katex"), mermaid: !!document.querySelector(".mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg") };`;
+    const probe = `return { katex: !!document.querySelector(".ProseMirror .katex"), mermaid: !!${drawnDiagramSvg()} };`;
     await waitFor(async () => (await session.eval(probe)).mermaid, 15000, 200);
     assert.deepEqual(await session.eval(probe), { katex: true, mermaid: true });
 

@@ -15,6 +15,10 @@ export const dragSourceBinary = join(buildDir, "tests/desktop/penrill-drag-sourc
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** A page expression for the first drawn diagram's SVG (in its figure's shadow root) inside `within`. */
+export const drawnDiagramSvg = (within = "") =>
+  `document.querySelector("${within ? within + " " : ""}.mermaid-figure .mermaid-drawing")?.shadowRoot?.querySelector("svg")`;
+
 /** A private home for one run: page storage and caches never touch the user's. */
 export function makeHome() {
   const dir = mkdtempSync(join(tmpdir(), "penrill-desktop-"));
