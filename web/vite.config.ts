@@ -3,11 +3,12 @@ import react from "@vitejs/plugin-react";
 import { contentPolicyPlugin } from "./content-policy";
 import { caretColourRule } from "./caret-colour-rule";
 import { ownEditMap } from "./own-edit-map";
+import { ownChildUpdate } from "./own-child-update";
 
 export default defineConfig({
   base: "/",
   publicDir: "public",
-  plugins: [react(), contentPolicyPlugin(), ownEditMap()],
+  plugins: [react(), contentPolicyPlugin(), ownEditMap(), ownChildUpdate()],
   css: { postcss: { plugins: [caretColourRule()] } },
   // The parser runs in the page and in workers: packages resolve to the builds that run in both
   // (the character-reference decoder's browser build reads through `document`, which a worker has not).
