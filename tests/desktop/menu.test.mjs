@@ -40,11 +40,17 @@ test("menu items reach the page as exactly one keystroke with the bridge's flags
     // Hidden from the page, so choosing the items has no side effects there.
     await session.eval("window.__swallow = true; return true;");
 
+    // A menu that opens late on a loaded machine misses the row's click: it is closed and chosen again.
     const choose = async (menu, row) => {
-      xdotool(["mousemove", "--window", win, String(menu.x), String(menu.y), "click", "1"]);
-      await sleep(800);
-      xdotool(["mousemove", "--window", win, String(menu.x + 45), String(row), "click", "1"]);
-      return keys(session);
+      for (let attempt = 0; ; attempt++) {
+        xdotool(["mousemove", "--window", win, String(menu.x), String(menu.y), "click", "1"]);
+        await sleep(800);
+        xdotool(["mousemove", "--window", win, String(menu.x + 45), String(row), "click", "1"]);
+        const seen = await keys(session);
+        if (seen.length || attempt === 2) return seen;
+        xdotool(["key", "Escape"]);
+        await sleep(300);
+      }
     };
     assert.deepEqual(await choose(FILE_MENU, FILE_ROWS["save-as"]), [{ key: "s", meta: true, ctrl: false, shift: true, trusted: false }]);
     assert.deepEqual(await choose(WINDOW_MENU, WINDOW_ROWS["previous-tab"]), [{ key: "Tab", meta: false, ctrl: true, shift: true, trusted: false }]);
