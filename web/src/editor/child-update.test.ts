@@ -230,6 +230,15 @@ function descsOf(view: EditorView): DescLike {
 
 const nodeViews = { rule: () => new RuleView(), quote: (node: ProseNode) => new QuoteView(node) };
 
+/** Numbers the descriptions of both views, the library's and the ranged one, before an update. */
+const numberBoth = (library: EditorView, ranged: EditorView) => [number(descsOf(library), new WeakMap()), number(descsOf(ranged), new WeakMap())];
+
+/** The ranged view shows the same DOM and description tree as the library's after an update. */
+function expectSameDrawing(library: EditorView, ranged: EditorView, [libraryBefore, rangedBefore]: WeakMap<object, number>[], label: string) {
+  expect(ranged.dom.innerHTML, label).toBe(library.dom.innerHTML);
+  expect(tree(descsOf(ranged), rangedBefore), label).toEqual(tree(descsOf(library), libraryBefore));
+}
+
 /** Shows each state in two views, one updated by the view alone and one with the ranged update, and compares them after each. */
 function compareOver(states: Iterable<EditorState>, label: string): number {
   const iterator = states[Symbol.iterator]();
@@ -244,16 +253,14 @@ function compareOver(states: Iterable<EditorState>, label: string): number {
   try {
     for (let next = iterator.next(); !next.done; next = iterator.next(), step++) {
       const state = next.value;
-      const libraryBefore = number(descsOf(library), new WeakMap());
-      const rangedBefore = number(descsOf(ranged), new WeakMap());
+      const before = numberBoth(library, ranged);
       childUpdate.ranged = false;
       library.updateState(state);
       childUpdate.ranged = true;
-      const before = childUpdate.handled;
+      const handledBefore = childUpdate.handled;
       ranged.updateState(state);
-      handled += childUpdate.handled - before;
-      expect(ranged.dom.innerHTML, `${label}, step ${step}`).toBe(library.dom.innerHTML);
-      expect(tree(descsOf(ranged), rangedBefore), `${label}, step ${step}`).toEqual(tree(descsOf(library), libraryBefore));
+      handled += childUpdate.handled - handledBefore;
+      expectSameDrawing(library, ranged, before, `${label}, step ${step}`);
     }
     const doc = ranged.state.doc;
     for (const pos of textPositions(doc).filter((_, i) => i % 7 === 0)) {
@@ -384,23 +391,22 @@ describe("ranged child update", () => {
       return { view, flush, ranged };
     };
     const views = [make(false), make(true)];
+    const [library, ranged] = views.map(({ view }) => view);
     const handledBefore = childUpdate.handled;
     try {
       for (let step = 0; step < 80; step++) {
         const [label, change] = rng.pick(domChanges);
         const starts = textblockStarts(views[0].view.state.doc);
         const at = rng.pick(starts);
-        const before = views.map(({ view }) => number(descsOf(view), new WeakMap()));
-        for (const { view, flush, ranged } of views) {
+        const before = numberBoth(library, ranged);
+        for (const { view, flush, ranged: on } of views) {
           if (!change(view, at)) continue;
-          childUpdate.ranged = ranged;
+          childUpdate.ranged = on;
           flush();
         }
         childUpdate.ranged = true;
-        const [library, ranged] = views.map(({ view }) => view);
         expect(ranged.state.doc.eq(library.state.doc), `${label}, step ${step}`).toBe(true);
-        expect(ranged.dom.innerHTML, `${label}, step ${step}`).toBe(library.dom.innerHTML);
-        expect(tree(descsOf(ranged), before[1]), `${label}, step ${step}`).toEqual(tree(descsOf(library), before[0]));
+        expectSameDrawing(library, ranged, before, `${label}, step ${step}`);
       }
       expect(childUpdate.handled - handledBefore).toBeGreaterThan(20);
     } finally {
