@@ -1,7 +1,7 @@
 import { defaultClientConditions, defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { contentPolicyPlugin } from "./content-policy";
-import { caretColourRule } from "./caret-colour-rule";
+import { caretLayerRules } from "./caret-layer-rules";
 import { ownEditMap } from "./own-edit-map";
 import { ownChildUpdate } from "./own-child-update";
 
@@ -9,7 +9,7 @@ export default defineConfig({
   base: "/",
   publicDir: "public",
   plugins: [react(), contentPolicyPlugin(), ownEditMap(), ownChildUpdate()],
-  css: { postcss: { plugins: [caretColourRule()] } },
+  css: { postcss: { plugins: [caretLayerRules()] } },
   // The parser runs in the page and in workers: packages resolve to the builds that run in both
   // (the character-reference decoder's browser build reads through `document`, which a worker has not).
   resolve: { conditions: ["worker", ...defaultClientConditions] },

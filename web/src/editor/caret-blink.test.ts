@@ -3,19 +3,21 @@ import { blinkForMs, blinkPhaseMs, caretOffAttribute, startCaretBlink } from "./
 
 let stop: () => void = () => {};
 
-// The DOM the editors draw their carets in: a formatted editor with its virtual
-// cursor and a code block inside it, a plain text field, and a button.
+// The DOM the editors draw their carets in: a formatted editor with a code block
+// inside it and its virtual cursor in a layer beside it, a plain text field, and a button.
 function page() {
   document.body.innerHTML = `
-    <div class="ProseMirror virtual-cursor-enabled" contenteditable="true" tabindex="0" data-testid="formatted">
-      <div class="prosemirror-virtual-cursor" data-testid="virtual-cursor"></div>
-      <p>text</p>
-      <div class="cm-editor cm-focused">
-        <div class="cm-scroller">
-          <div class="cm-layer cm-cursorLayer" data-testid="cursor-layer"></div>
-          <div class="cm-content" contenteditable="true" tabindex="0" data-testid="code"></div>
+    <div class="milkdown">
+      <div class="ProseMirror virtual-cursor-enabled" contenteditable="true" tabindex="0" data-testid="formatted">
+        <p>text</p>
+        <div class="cm-editor cm-focused">
+          <div class="cm-scroller">
+            <div class="cm-layer cm-cursorLayer" data-testid="cursor-layer"></div>
+            <div class="cm-content" contenteditable="true" tabindex="0" data-testid="code"></div>
+          </div>
         </div>
       </div>
+      <div class="drawn-caret-layer"><div class="prosemirror-virtual-cursor" data-testid="virtual-cursor"></div></div>
     </div>
     <textarea data-testid="source"></textarea>
     <textarea data-testid="other"></textarea>

@@ -46,7 +46,10 @@ function caretElement(doc: Document, timesNativeCaret: boolean): Element | null 
   // CodeMirror draws its caret in a layer of its own editor, including inside a formatted document.
   const code = focused.closest(".cm-editor");
   if (code) return code.querySelector(".cm-cursorLayer");
-  if (focused.classList.contains("virtual-cursor-enabled")) return focused.querySelector(".prosemirror-virtual-cursor");
+  // The formatted editor draws its caret in a layer beside its editable element.
+  if (focused.classList.contains("virtual-cursor-enabled")) {
+    return focused.parentElement?.querySelector(":scope > .drawn-caret-layer > .prosemirror-virtual-cursor") ?? null;
+  }
   return timesNativeCaret && isTextField(focused) ? focused : null;
 }
 

@@ -4,24 +4,27 @@
  * selection change, each time reading the layout right after a write (and
  * restarting an animation that caret-blink.ts has turned off), so each key
  * laid the whole document out two or three times more. This keeps the
- * library's plugin (its element, classes, decorations and arrow keys) and
- * replaces only the placing: all reads first, in the frame, then the writes
- * that changed.
+ * library's plugin (its classes, its look and its arrow keys) and replaces the
+ * placing: all reads first, in the frame, then the writes that changed.
  *
- * The library also makes a new widget decoration for every state. The view
- * reuses a widget's element only for the same decoration object, so it made a
- * new widget each key and then rechecked the place of every block of the
- * document (and put back the class the placing takes off). Here the first
- * set is kept and given again while the library shows the caret.
+ * The library draws its caret as a widget at the start of the document, inside
+ * the editable element, whose blocks are then the caret's siblings: every move
+ * of the caret (and every blink) laid out that element again, a pass over all
+ * of its blocks. Here the caret is drawn in a layer of its own beside the
+ * editable element, where a move lays out that layer alone; the stylesheet
+ * rules that draw it follow it there (caret-layer-rules.ts).
  */
 import { editorStateOptionsCtx } from "@milkdown/kit/core";
 import type { Ctx } from "@milkdown/kit/ctx";
 import { Mark, type ResolvedPos } from "@milkdown/kit/prose/model";
 import { Plugin, type EditorState } from "@milkdown/kit/prose/state";
-import { DecorationSet, type DecorationSource, type EditorView } from "@milkdown/kit/prose/view";
+import type { EditorView } from "@milkdown/kit/prose/view";
+import "./drawn-caret.css";
 
 const libraryKey = "prosemirror-virtual-cursor$";
-const baseClass = "prosemirror-virtual-cursor prosemirror-virtual-cursor-animation";
+const caretClass = "prosemirror-virtual-cursor";
+/** The layer beside the editable element that holds its drawn caret. */
+const caretLayerClass = "drawn-caret-layer";
 
 /** The caret's place and look, as the library computes them. */
 interface Placement {
@@ -39,13 +42,14 @@ function marksAround($pos: ResolvedPos): [readonly Mark[] | undefined, readonly 
   return [before?.marks, after?.marks];
 }
 
-const isTextSelection = (state: EditorState) => "$cursor" in state.selection;
+/** Whether the library draws a caret for the state: an empty text selection. */
+const showsCaret = (state: EditorState) => "$cursor" in state.selection && state.selection.empty;
 
-/** Where the caret goes for the view's selection; null where the library leaves it as it is. */
-function placement(view: EditorView): Placement | null {
+/** Where the caret goes in its layer for the view's selection; null where it is not drawn. */
+function placement(view: EditorView, layer: HTMLElement): Placement | null {
   const { state } = view;
   const { selection } = state;
-  if (!isTextSelection(state)) return null;
+  if (!showsCaret(state)) return null;
   const dom = getSelection();
   if (!dom || dom.rangeCount === 0) return null;
   const range = dom.getRangeAt(0).cloneRange();
@@ -53,21 +57,21 @@ function placement(view: EditorView): Placement | null {
   const rects = range.getClientRects();
   let rect: { top: number; bottom: number; left: number } | null = rects.length ? rects[rects.length - 1] : null;
   if (!rect || !(rect.bottom - rect.top)) rect = view.coordsAtPos(selection.head);
-  const editor = view.dom.getBoundingClientRect();
+  const origin = layer.getBoundingClientRect();
 
-  let className = baseClass;
+  let className = caretClass;
   const $pos = selection.$head;
   const [before, after] = marksAround($pos);
   const marks = state.storedMarks || $pos.marks();
-  if ((selection as { $cursor?: unknown }).$cursor && before && after && !Mark.sameSet(before, after)) {
+  if (before && after && !Mark.sameSet(before, after)) {
     if (Mark.sameSet(before, marks)) className += " prosemirror-virtual-cursor-left";
     else if (Mark.sameSet(after, marks)) className += " prosemirror-virtual-cursor-right";
   }
   return {
     className,
     height: `${rect.bottom - rect.top}px`,
-    left: `${rect.left - editor.left}px`,
-    top: `${rect.top - editor.top}px`,
+    left: `${rect.left - origin.left}px`,
+    top: `${rect.top - origin.top}px`,
   };
 }
 
@@ -78,47 +82,40 @@ function place(cursor: HTMLElement, next: Placement): void {
   if (style.height !== next.height) style.height = next.height;
   if (style.left !== next.left) style.left = next.left;
   if (style.top !== next.top) style.top = next.top;
-}
-
-/** The library's caret element: the widget its decorations put at the start of the document. */
-function caretElement(library: Plugin, view: EditorView): HTMLElement | null {
-  const decorations = library.props.decorations?.call(library, view.state);
-  const found = decorations instanceof DecorationSet ? decorations.find(0, 0) : [];
-  const widget = found[0] as { type?: { toDOM?: unknown } } | undefined;
-  return widget?.type?.toDOM instanceof HTMLElement ? widget.type.toDOM : null;
-}
-
-/**
- * The library's decorations, made once and then given again while it shows the
- * caret: its one widget sits at the start of the document, outside every block,
- * so the same set fits every later document (making it walks all the blocks).
- */
-function keptWidget(library: Plugin): (state: EditorState) => DecorationSource | null | undefined {
-  let kept: DecorationSet | null = null;
-  return (state) => {
-    if (kept) return isTextSelection(state) && state.selection.empty ? kept : null;
-    const made = library.props.decorations?.call(library, state);
-    if (made instanceof DecorationSet) kept = made;
-    return made;
-  };
+  if (cursor.hidden) cursor.hidden = false;
 }
 
 function framedCaret(library: Plugin): Plugin {
+  // The library's own widget is left out: the caret is drawn in the layer instead.
+  const { decorations: _widget, ...props } = library.spec.props ?? {};
   return new Plugin({
     ...library.spec,
-    props: { ...library.spec.props, decorations: keptWidget(library) },
+    props,
     view(view) {
       const doc = view.dom.ownerDocument;
-      let cursor: HTMLElement | null = null;
+      const layer = doc.createElement("div");
+      layer.className = caretLayerClass;
+      layer.setAttribute("aria-hidden", "true");
+      const cursor = layer.appendChild(doc.createElement("div"));
+      cursor.className = caretClass;
+      cursor.hidden = true;
+      // After the editable element, where the stylesheet's rules for the caret find it.
+      const mount = () => {
+        if (!layer.parentNode && view.dom.parentNode) view.dom.after(layer);
+      };
+      mount();
       let frame = 0;
       const update = () => {
         frame = 0;
         if (view.isDestroyed) return;
-        cursor ??= caretElement(library, view);
-        const next = cursor ? placement(view) : null;
-        if (cursor && next) place(cursor, next);
+        mount();
+        const next = placement(view, layer);
+        if (next) place(cursor, next);
+        else if (!cursor.hidden) cursor.hidden = true;
       };
       const schedule = () => {
+        // A range or a selected node has no caret: hidden at once, as the library's widget went.
+        if (!showsCaret(view.state) && !cursor.hidden) cursor.hidden = true;
         if (frame === 0) frame = requestAnimationFrame(update);
       };
       // After a resize the layout is fresh, so placing at once costs no extra layout.
@@ -132,13 +129,14 @@ function framedCaret(library: Plugin): Plugin {
           if (frame !== 0) cancelAnimationFrame(frame);
           doc.removeEventListener("selectionchange", schedule);
           resized?.disconnect();
+          layer.remove();
         },
       };
     },
   });
 }
 
-/** Configures the editor to place the library's drawn caret once per frame. */
+/** Configures the editor to draw the library's caret in a layer of its own, placed once per frame. */
 export function placeCaretPerFrame(ctx: Ctx): void {
   ctx.update(editorStateOptionsCtx, (previous) => (options) => {
     const made = previous(options);

@@ -304,7 +304,7 @@ describe("formatted editor in a plain browser", () => {
       await caretAtEnd(page, "p");
       await page.keyboard.type("x");
       const caret = () =>
-        page.$eval(".ProseMirror > .prosemirror-virtual-cursor", (cursor) => {
+        page.$eval(".drawn-caret-layer > .prosemirror-virtual-cursor", (cursor) => {
           const style = getComputedStyle(cursor);
           return { style: style.borderLeftStyle, width: style.borderLeftWidth };
         });
