@@ -90,9 +90,12 @@ function decorations(rng: Random, doc: ProseNode, reaching: boolean): Decoration
 
 const decoKey = new PluginKey<DecorationSet>("test-decorations");
 
-/** Decorations made anew at times and mapped otherwise; `reaching` is how often they reach into blocks. */
-function decorationPlugin(rng: Random, reaching: number) {
-  const made = (doc: ProseNode) => decorations(rng, doc, rng.next() < reaching);
+/**
+ * Decorations made anew at times and mapped otherwise; `reaching` is how often they reach into
+ * blocks, and `none` how often there are none at all.
+ */
+function decorationPlugin(rng: Random, reaching: number, none = 0) {
+  const made = (doc: ProseNode) => (rng.next() < none ? DecorationSet.empty : decorations(rng, doc, rng.next() < reaching));
   return new Plugin<DecorationSet>({
     key: decoKey,
     state: {
@@ -199,6 +202,7 @@ interface DescLike {
   contentDOM: globalThis.Node | null;
   children: DescLike[];
   outerDeco?: readonly unknown[];
+  damage: number;
   posAtStart: number;
   constructor: { name: string };
 }
@@ -211,7 +215,7 @@ function number(desc: DescLike, ids: WeakMap<object, number>, next = { id: 0 }):
   return ids;
 }
 
-/** The description tree as data: kinds, nodes, positions, decorations, which were kept and where each one's DOM sits. */
+/** The description tree as data: kinds, nodes, positions, decorations, damage, which were kept and where each one's DOM sits. */
 function tree(desc: DescLike, kept: WeakMap<object, number>, parentDOM: globalThis.Node | null = null): unknown {
   return {
     kind: desc.constructor.name,
@@ -219,6 +223,7 @@ function tree(desc: DescLike, kept: WeakMap<object, number>, parentDOM: globalTh
     node: desc.node ? desc.node.toString() : null,
     at: desc.posAtStart,
     outer: desc.outerDeco ? desc.outerDeco.length : null,
+    damage: desc.damage,
     inParent: parentDOM ? desc.dom.parentNode === parentDOM || parentDOM.contains(desc.dom) : true,
     children: desc.children.map((child) => tree(child, kept, desc.contentDOM)),
   };
@@ -239,8 +244,12 @@ function expectSameDrawing(library: EditorView, ranged: EditorView, [libraryBefo
   expect(tree(descsOf(ranged), rangedBefore), label).toEqual(tree(descsOf(library), libraryBefore));
 }
 
-/** Shows each state in two views, one updated by the view alone and one with the ranged update, and compares them after each. */
-function compareOver(states: Iterable<EditorState>, label: string): number {
+/**
+ * Shows each state in two views, one updated by the view alone and one with the ranged update,
+ * and compares them after each; answers how many updates were ranged, and how many of those
+ * found their range without scanning.
+ */
+function compareOver(states: Iterable<EditorState>, label: string): { handled: number; unscanned: number } {
   const iterator = states[Symbol.iterator]();
   const first = iterator.next().value as EditorState;
   const make = () => new EditorView(document.body.appendChild(document.createElement("div")), { state: first, nodeViews, dispatchTransaction() {} });
@@ -248,8 +257,9 @@ function compareOver(states: Iterable<EditorState>, label: string): number {
   const library = make();
   childUpdate.ranged = true;
   const ranged = make();
-  let handled = 0,
-    step = 0;
+  const handledBefore = childUpdate.handled;
+  const unscannedBefore = childUpdate.unscanned;
+  let step = 0;
   try {
     for (let next = iterator.next(); !next.done; next = iterator.next(), step++) {
       const state = next.value;
@@ -257,9 +267,7 @@ function compareOver(states: Iterable<EditorState>, label: string): number {
       childUpdate.ranged = false;
       library.updateState(state);
       childUpdate.ranged = true;
-      const handledBefore = childUpdate.handled;
       ranged.updateState(state);
-      handled += childUpdate.handled - handledBefore;
       expectSameDrawing(library, ranged, before, `${label}, step ${step}`);
     }
     const doc = ranged.state.doc;
@@ -272,12 +280,17 @@ function compareOver(states: Iterable<EditorState>, label: string): number {
     library.destroy();
     ranged.destroy();
   }
-  return handled;
+  return { handled: childUpdate.handled - handledBefore, unscanned: childUpdate.unscanned - unscannedBefore };
 }
 
-/** What decorates the random documents of a seed: nothing, the kept caret, widgets between blocks, or all kinds at times. */
+/**
+ * What decorates the random documents of a seed: nothing, the kept caret, widgets between
+ * blocks, or all kinds at times; past seed 8, all kinds or none at all, in turns.
+ */
 const decorationsOf = (seed: number) =>
-  [[], [keptCaretPlugin()], [decorationPlugin(random(seed + 1), 0)], [decorationPlugin(random(seed + 1), 0.5)]][seed % 4];
+  seed > 8
+    ? [decorationPlugin(random(seed + 1), 0.5, 0.5)]
+    : [[], [keptCaretPlugin()], [decorationPlugin(random(seed + 1), 0)], [decorationPlugin(random(seed + 1), 0.5)]][seed % 4];
 
 function* randomStates(seed: number, steps: number) {
   const rng = random(seed);
@@ -289,6 +302,8 @@ function* randomStates(seed: number, steps: number) {
 
 const text = (words: string) => paragraph.create(null, schema.text(words));
 const [a, b, c, d] = ["a", "b", "c", "d"].map(text);
+// Equal to a and b, but other objects: the view keeps a desc drawn for an equal node.
+const [a2, b2] = ["a", "b"].map(text);
 
 /** Documents in which one node object stands at several places, with the decorations each is shown with. */
 const shared: [string, ProseNode[][], ((doc: ProseNode, step: number) => Decoration[])?][] = [
@@ -297,6 +312,7 @@ const shared: [string, ProseNode[][], ((doc: ProseNode, step: number) => Decorat
   ["a block moves to the front", [[a, b, c, d], [d, a, b, c], [a, b, c, d]]],
   ["copies come and go around a changed block", [[a, b, a, b], [a, d, a, b], [b, a, b, a, b], [a]]],
   ["a widget sits between two copies", [[a, a, a], [a, a, b, a]], () => [Decoration.widget(a.nodeSize, drawings[2])]],
+  ["blocks are made again equal, then changed", [[a, b, c, d], [a2, b, c, d], [a2, b2, c, d], [a2, b2, d, d], [a, b2, d]]],
 ];
 
 /** A change made in the DOM, as the browser makes one for a key; false when the document has no place for it. */
@@ -332,6 +348,13 @@ const domChanges: [string, DomChange][] = [
     },
   ],
   [
+    "an empty element put inside a block, which the document has no place for",
+    (view, at) => {
+      (view.nodeDOM(at) as HTMLElement).appendChild(document.createElement("span"));
+      return true;
+    },
+  ],
+  [
     "a block removed",
     (view, at) => {
       (view.nodeDOM(at) as HTMLElement).remove();
@@ -350,11 +373,14 @@ const domChanges: [string, DomChange][] = [
 ];
 
 describe("ranged child update", () => {
-  it.each([1, 2, 3, 4, 5, 6, 7, 8])("leaves the same DOM and description tree as the view's own update over random edits (seed %i)", (seed) => {
+  it.each([1, 2, 3, 4, 5, 6, 7, 8, 9, 10])("leaves the same DOM and description tree as the view's own update over random edits (seed %i)", (seed) => {
     const steps = 120;
-    const handled = compareOver(randomStates(seed, steps), `seed ${seed}`);
+    const { handled, unscanned } = compareOver(randomStates(seed, steps), `seed ${seed}`);
     // The comparison means something only if the ranged update did much of the work.
-    expect(handled).toBeGreaterThan(seed % 4 === 3 ? steps / 8 : steps / 2);
+    expect(handled).toBeGreaterThan(seed % 4 === 3 || seed > 8 ? steps / 8 : steps / 2);
+    // Without decorations, most updates need no scan of the descs.
+    if (seed % 4 === 0) expect(unscanned).toBeGreaterThan(steps / 4);
+    if (seed > 8) expect(unscanned).toBeGreaterThan(0);
   }, 30_000);
 
   it.each(shared)("keeps the view's choice of descriptions when %s", (label, docs, decorate) => {
@@ -375,12 +401,15 @@ describe("ranged child update", () => {
       state = state.apply(tr.setMeta(decoKey, given(tr.doc, step)));
       states.push(state);
     }
-    expect(compareOver(states, label)).toBeGreaterThan(0);
+    expect(compareOver(states, label).handled).toBeGreaterThan(0);
   });
-  it("follows changes made in the DOM as the view's own update does", () => {
+  it.each([
+    ["with the kept caret", [keptCaretPlugin()]],
+    ["without decorations", []],
+  ])("follows changes made in the DOM as the view's own update does, %s", (_label, plugins) => {
     const rng = random(42);
     const blocks = Array.from({ length: 60 }, () => block(rng));
-    const state = EditorState.create({ schema, doc: schema.node("doc", null, blocks), plugins: [keptCaretPlugin()] });
+    const state = EditorState.create({ schema, doc: schema.node("doc", null, blocks), plugins });
     const make = (ranged: boolean) => {
       const view: EditorView = new EditorView(document.body.appendChild(document.createElement("div")), {
         state,
@@ -393,6 +422,7 @@ describe("ranged child update", () => {
     const views = [make(false), make(true)];
     const [library, ranged] = views.map(({ view }) => view);
     const handledBefore = childUpdate.handled;
+    const unscannedBefore = childUpdate.unscanned;
     try {
       for (let step = 0; step < 80; step++) {
         const [label, change] = rng.pick(domChanges);
@@ -409,6 +439,8 @@ describe("ranged child update", () => {
         expectSameDrawing(library, ranged, before, `${label}, step ${step}`);
       }
       expect(childUpdate.handled - handledBefore).toBeGreaterThan(20);
+      // Damage reported since the last update takes the place of the scan.
+      if (!plugins.length) expect(childUpdate.unscanned - unscannedBefore).toBeGreaterThan(10);
     } finally {
       childUpdate.ranged = true;
       for (const { view } of views) view.destroy();

@@ -72,8 +72,11 @@ export interface ViewInternals {
   DecorationSet: { empty: DecorationSource };
 }
 
-/** Turns the ranged update off, so the tests can compare it with the view's own, and counts the updates it made. */
-export const childUpdate = { ranged: true, handled: 0 };
+/**
+ * Turns the ranged update off, so the tests can compare it with the view's own, and counts the
+ * updates it made, and those of them that found their range without scanning the descs.
+ */
+export const childUpdate = { ranged: true, handled: 0, unscanned: 0 };
 
 type WidgetDeco = Decoration & { widget: boolean; type: { side: number; spec: { marks?: readonly unknown[] }; toDOM: unknown } };
 
@@ -98,35 +101,58 @@ function keepsWidget(desc: Desc, widget: WidgetDeco): boolean {
   return widget === old || !(old.type.toDOM as { parentNode?: unknown }).parentNode;
 }
 
+/** Where the view's updater runs: the blocks and descs between the kept head and tail, and the pairs made from the end. */
+interface Range {
+  headIndex: number;
+  headDesc: number;
+  /** The offset of the first block after the head, and the number of widgets placed before it. */
+  offset: number;
+  placed: number;
+  tailIndex: number;
+  tailDesc: number;
+  chainIndex: number;
+  chainDesc: number;
+}
+
 /**
- * Updates the document desc's children for its (already set) node and inner
- * decorations when that can be done over the changed range alone; false
- * leaves the update to the view.
+ * What the last ranged update left, when it left each block of `doc` drawn by
+ * the desc at its index, for the same node object, undamaged and undecorated,
+ * with no widget between: `damaged` are the blocks damaged since.
  */
-export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number, lib: ViewInternals): boolean {
+interface InLine {
+  doc: ProseNode;
+  damaged: Desc[];
+}
+const inLine = new WeakMap<Desc, InLine>();
+
+/** Called by the view as `desc` is damaged: notes the document block it sits in. */
+export function noteDamage(desc: Desc): void {
+  let block = desc;
+  while (block.parent?.parent) block = block.parent;
+  if (block.parent) inLine.get(block.parent)?.damaged.push(block);
+}
+
+/**
+ * The range for `nodes` found by scanning the descs: from the end, the view
+ * pairs blocks with their descs by identity (skipping widgets), and keeps those
+ * pairs for their own blocks. The pairs up to the first changed block, widget
+ * desc or widget from the end are the kept tail: a block needs nothing when
+ * drawn for the same node, undamaged and undecorated, as it is drawn now. From
+ * the start, the head is the blocks the view would find at their place, with
+ * the widgets it would keep between them, up to the change or the pairs made
+ * from the end. Null when the view must do the update.
+ */
+function scannedRange(desc: Desc, nodes: readonly ProseNode[], size: number, widgets: WidgetDeco[], lib: ViewInternals): Range | null {
   const children = desc.children;
-  // Only the document has thousands of children; a first drawing has nothing to keep.
-  if (!childUpdate.ranged || desc.parent || view.composing || desc.damage & ~1 || !children.length) return false;
-  const doc = desc.node!;
-  if (doc.inlineContent) return false;
-  const widgets = widgetsBetweenBlocks(desc.innerDeco, doc);
-  if (!widgets) return false;
-  const content = doc.content;
-  const nodes = content.content;
   const count = nodes.length;
   const empty = lib.DecorationSet.empty;
   const { NodeViewDesc, WidgetViewDesc } = lib;
-
-  // From the end, the view pairs blocks with their descs by identity (skipping widgets), and
-  // keeps those pairs for their own blocks. The pairs up to the first changed block, widget
-  // desc or widget from the end are the kept tail: a block needs nothing when drawn for the
-  // same node, undamaged and undecorated, as it is drawn now.
   const lastWidget = widgets.length ? widgets[widgets.length - 1].to : -1;
   let chainIndex = count,
     chainDesc = children.length,
     tailIndex = count,
     tailDesc = children.length,
-    tailStart = content.size,
+    tailStart = size,
     inTail = true;
   for (let d = children.length; d > 0 && chainIndex > 0; ) {
     const child = children[--d];
@@ -137,7 +163,7 @@ export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number
         continue;
       }
       if (child instanceof NodeViewDesc) break;
-      return false;
+      return null;
     }
     chainIndex--;
     chainDesc = d;
@@ -150,8 +176,6 @@ export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number
     }
   }
 
-  // From the start, the blocks the view would find at their place, and the widgets it
-  // would keep between them, up to the change or the pairs made from the end.
   let headIndex = 0,
     headDesc = 0,
     offset = 0,
@@ -176,6 +200,70 @@ export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number
     headIndex++;
     headDesc++;
   }
+  return { headIndex, headDesc, offset, placed, tailIndex, tailDesc, chainIndex, chainDesc };
+}
+
+/**
+ * The same range as `scannedRange` finds, read off the blocks of the last
+ * ranged update instead of the descs: each desc still draws the block at its
+ * index there, so comparing the blocks tells which descs the new ones match,
+ * and only the damaged ones need a look. Reading thousands of descs costs far
+ * more than comparing two lists. Null when it cannot tell.
+ */
+function rangeSince(last: InLine, children: readonly Desc[], nodes: readonly ProseNode[]): Range | null {
+  const before = last.doc.content.content;
+  const count = nodes.length;
+  if (children.length !== before.length) return null;
+  // The blocks the same at both ends, and so drawn by the descs there.
+  const shorter = Math.min(count, before.length);
+  let same = 0;
+  while (same < shorter && nodes[same] === before[same]) same++;
+  let sameAtEnd = 0;
+  while (sameAtEnd < shorter && nodes[count - 1 - sameAtEnd] === before[before.length - 1 - sameAtEnd]) sameAtEnd++;
+  // Damaged descs are left out of the kept ends; the pairs from the end take no note of damage.
+  let firstDamaged = children.length;
+  let lastDamaged = -1;
+  for (const block of last.damaged) {
+    const index = children.indexOf(block);
+    if (index < 0) return null;
+    firstDamaged = Math.min(firstDamaged, index);
+    lastDamaged = Math.max(lastDamaged, index);
+  }
+  const chainIndex = count - sameAtEnd;
+  const tailIndex = count - Math.min(sameAtEnd, children.length - 1 - lastDamaged);
+  const shift = children.length - count;
+  const headIndex = Math.min(same, firstDamaged, tailIndex, chainIndex, chainIndex + shift);
+  let offset = 0;
+  for (let i = 0; i < headIndex; i++) offset += nodes[i].nodeSize;
+  return { headIndex, headDesc: headIndex, offset, placed: 0, tailIndex, tailDesc: tailIndex + shift, chainIndex, chainDesc: chainIndex + shift };
+}
+
+/**
+ * Updates the document desc's children for its (already set) node and inner
+ * decorations when that can be done over the changed range alone; false
+ * leaves the update to the view.
+ */
+export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number, lib: ViewInternals): boolean {
+  // Only the document has thousands of children.
+  if (desc.parent) return false;
+  const last = inLine.get(desc);
+  inLine.delete(desc);
+  const children = desc.children;
+  // A first drawing has nothing to keep.
+  if (!childUpdate.ranged || view.composing || desc.damage & ~1 || !children.length) return false;
+  const doc = desc.node!;
+  if (doc.inlineContent) return false;
+  const widgets = widgetsBetweenBlocks(desc.innerDeco, doc);
+  if (!widgets) return false;
+  const content = doc.content;
+  const nodes = content.content;
+  const empty = lib.DecorationSet.empty;
+  const { NodeViewDesc, WidgetViewDesc } = lib;
+  const found = last && !widgets.length ? rangeSince(last, children, nodes) : null;
+  const range = found ?? scannedRange(desc, nodes, content.size, widgets, lib);
+  if (!range) return false;
+  const { headIndex, headDesc, tailIndex, tailDesc, chainIndex, chainDesc } = range;
+  let { offset, placed } = range;
 
   // The changed range must be blocks without marks and descs of blocks and widgets only.
   for (let i = headIndex; i < tailIndex; i++) if (nodes[i].marks.length) return false;
@@ -183,6 +271,7 @@ export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number
     if (!(children[d] instanceof NodeViewDesc) && !(children[d] instanceof WidgetViewDesc)) return false;
   }
   childUpdate.handled++;
+  if (found) childUpdate.unscanned++;
 
   // Over the changed range, the view's updater as it would run there, with the pairs
   // from the end it would know about; the kept tail is out of its sight.
@@ -212,6 +301,16 @@ export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number
   const firstKept = children.length;
   for (const child of tail) children.push(child);
   if (updater.changed) renderRange(desc, view, headDesc, firstKept);
+
+  // The kept ends are in line already; with the updated blocks in line too, the next update can skip the scan.
+  if (!widgets.length && firstKept - headDesc === tailIndex - headIndex) {
+    let d = headDesc;
+    for (let i = headIndex; i < tailIndex; i++, d++) {
+      const child = children[d];
+      if (child.node !== nodes[i] || child.damage || child.outerDeco.length || child.innerDeco !== empty) break;
+    }
+    if (d === firstKept) inLine.set(desc, { doc, damaged: [] });
+  }
   return true;
 }
 
