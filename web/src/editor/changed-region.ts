@@ -10,8 +10,20 @@ export interface Span {
   to: number;
 }
 
+type Region = { readonly before: Readonly<Span>; readonly after: Readonly<Span> } | null;
+
+// After an edit the plugins ask about the same two documents in turn, and each search
+// walks the blocks before the change: the last answer is kept for the next one to ask.
+let last: { before: ProseNode; after: ProseNode; region: Region } | null = null;
+
 /** The stretch that differs, in the document before and in the one after; null when they are equal. */
-export function changedRegion(before: ProseNode, after: ProseNode): { before: Span; after: Span } | null {
+export function changedRegion(before: ProseNode, after: ProseNode): Region {
+  if (last?.before === before && last.after === after) return last.region;
+  last = { before, after, region: findRegion(before, after) };
+  return last.region;
+}
+
+function findRegion(before: ProseNode, after: ProseNode): Region {
   const start = after.content.findDiffStart(before.content);
   if (start === null) return null;
   const end = after.content.findDiffEnd(before.content);

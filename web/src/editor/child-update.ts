@@ -8,13 +8,13 @@
  * was the largest part of a key's cost.
  *
  * Unchanged blocks keep the same node objects. When the decorations reach no
- * block (widgets between blocks at most, such as the drawn caret's), a block
- * the view drew undecorated, undamaged and for the same node needs nothing, so
- * the blocks before and after the change are found by identity and left
- * alone, and the view's updater does the rest exactly as it would have, over
- * the changed range alone. Anything else (decorations on or inside blocks,
- * marks on blocks, a composition, damage to the document's own child list)
- * leaves the whole update to the view.
+ * block (widgets between blocks at most), a block the view drew undecorated,
+ * undamaged and for the same node needs nothing, so the blocks before and
+ * after the change are found by identity and left alone, and the view's
+ * updater does the rest exactly as it would have, over the changed range
+ * alone. Anything else (decorations on or inside blocks, marks on blocks, a
+ * composition, damage to the document's own child list) leaves the whole
+ * update to the view.
  */
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Decoration, DecorationSource, EditorView } from "@milkdown/kit/prose/view";
