@@ -1,7 +1,5 @@
 import type { Plugin } from "postcss";
-
-/** The layer beside the editable element that holds the formatted editor's drawn caret (drawn-caret.ts). */
-const layer = "drawn-caret-layer";
+import { caretLayerClass } from "./src/editor/caret-layer";
 
 // A compound naming the editable element, then the combinator down to the caret.
 const caretUnderEditor = /(\.ProseMirror(?:-focused)?(?![\w-])[^\s>+~]*)(?:\s*>\s*|\s+)(?=\.prosemirror-virtual-cursor)/g;
@@ -25,7 +23,7 @@ export function caretLayerRules(): Plugin {
       );
       const selectors = rule.selectors.map((selector) => {
         if (setsOnlyCaretColour && selector.endsWith(".ProseMirror-focused")) selector += " .prosemirror-virtual-cursor";
-        return selector.replace(caretUnderEditor, `$1 ~ .${layer} > `);
+        return selector.replace(caretUnderEditor, `$1 ~ .${caretLayerClass} > `);
       });
       if (selectors.some((selector, i) => selector !== rule.selectors[i])) rule.selectors = selectors;
     },

@@ -9,43 +9,38 @@ import type { Plugin } from "vite";
 
 const implementation = fileURLToPath(new URL("./src/editor/child-update.ts", import.meta.url));
 const viewModule = /[\\/]node_modules[\\/]prosemirror-view[\\/]dist[\\/]index\.js$/;
-const entry = "    updateChildren(view, pos) {\n";
+const childrenEntry = "    updateChildren(view, pos) {\n";
 const damageEntry = "    markParentDamage() {\n";
 
-/** Adds the call to the view's child update, failing the build when the view's code no longer has the expected shape. */
+/** `code` with `call` put at the start of the body that `entry` opens, which must appear once. */
+function callAfter(code: string, entry: string, call: string): string {
+  const at = code.indexOf(entry);
+  if (at < 0 || code.indexOf(entry, at + 1) >= 0) throw shapeChanged();
+  return code.slice(0, at + entry.length) + call + code.slice(at + entry.length);
+}
+
+const shapeChanged = () => new Error("own-child-update: prosemirror-view's child update has changed shape; review src/editor/child-update.ts");
+
+/** Adds the calls to the view's module, failing the build when the view's code no longer has the expected shape. */
 export function ownChildUpdate(): Plugin {
   return {
     name: "own-child-update",
     enforce: "pre",
     transform(code, id) {
       if (!viewModule.test(id.split("?")[0])) return null;
-      const at = code.indexOf(entry);
-      const damageAt = code.indexOf(damageEntry);
-      if (
-        at < 0 ||
-        code.indexOf(entry, at + 1) >= 0 ||
-        damageAt < 0 ||
-        code.indexOf(damageEntry, damageAt + 1) >= 0 ||
-        !/^class ViewTreeUpdater /m.test(code) ||
-        !/^class WidgetViewDesc /m.test(code) ||
-        !/^class DecorationSet /m.test(code)
-      )
-        throw new Error("own-child-update: prosemirror-view's child update has changed shape; review src/editor/child-update.ts");
-      const hooks = [
-        [at + entry.length, "        if (__ownDocumentChildren(this, view, pos, __ownViewInternals)) return;\n"],
-        [damageAt + damageEntry.length, "        __ownNoteDamage(this);\n"],
-      ] as const;
-      let out = `import { updateDocumentChildren as __ownDocumentChildren, noteDamage as __ownNoteDamage } from ${JSON.stringify(implementation)};\n`;
-      let from = 0;
-      for (const [place, hook] of [...hooks].sort((x, y) => x[0] - y[0])) {
-        out += code.slice(from, place) + hook;
-        from = place;
-      }
-      out += code.slice(from) + "\nconst __ownViewInternals = { ViewTreeUpdater, NodeViewDesc, WidgetViewDesc, DecorationSet };\n";
-      return { code: out, map: null };
+      if (!/^class ViewTreeUpdater /m.test(code) || !/^class WidgetViewDesc /m.test(code) || !/^class DecorationSet /m.test(code)) throw shapeChanged();
+      let out = callAfter(code, childrenEntry, "        if (__ownDocumentChildren(this, view, pos, __ownViewInternals)) return;\n");
+      out = callAfter(out, damageEntry, "        __ownNoteDamage(this);\n");
+      return {
+        code:
+          `import { updateDocumentChildren as __ownDocumentChildren, noteDamage as __ownNoteDamage } from ${JSON.stringify(implementation)};\n` +
+          out +
+          "\nconst __ownViewInternals = { ViewTreeUpdater, NodeViewDesc, WidgetViewDesc, DecorationSet };\n",
+        map: null,
+      };
     },
   };
 }
 
-/** The view's package, which the tests must load through the bundler for it to get the call. */
+/** The view's package, which the tests must load through the bundler for it to get the calls. */
 export const childUpdateUsers = [/[\\/]node_modules[\\/]prosemirror-view[\\/]/];

@@ -11,6 +11,7 @@
  * field for the engine's own caret): a mark on the document root would restyle
  * the whole page twice a second, which grows with the document.
  */
+import { caretLayerClass } from "./caret-layer";
 import "./caret-blink.css";
 
 /** How long the caret stays in each state while blinking (GTK's default blink is 1.2 s a cycle). */
@@ -48,7 +49,7 @@ function caretElement(doc: Document, timesNativeCaret: boolean): Element | null 
   if (code) return code.querySelector(".cm-cursorLayer");
   // The formatted editor draws its caret in a layer beside its editable element.
   if (focused.classList.contains("virtual-cursor-enabled")) {
-    return focused.parentElement?.querySelector(":scope > .drawn-caret-layer > .prosemirror-virtual-cursor") ?? null;
+    return focused.parentElement?.querySelector(`:scope > .${caretLayerClass} > .prosemirror-virtual-cursor`) ?? null;
   }
   return timesNativeCaret && isTextField(focused) ? focused : null;
 }

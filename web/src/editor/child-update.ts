@@ -101,6 +101,11 @@ function keepsWidget(desc: Desc, widget: WidgetDeco): boolean {
   return widget === old || !(old.type.toDOM as { parentNode?: unknown }).parentNode;
 }
 
+/** Whether `desc` draws `node` as the view would leave it with no decorations: for that node object, undamaged and undecorated. */
+function drawnAsIs(desc: Desc, node: ProseNode, empty: DecorationSource): boolean {
+  return desc.node === node && !desc.damage && !desc.outerDeco.length && desc.innerDeco === empty;
+}
+
 /** Where the view's updater runs: the blocks and descs between the kept head and tail, and the pairs made from the end. */
 interface Range {
   headIndex: number;
@@ -167,7 +172,7 @@ function scannedRange(desc: Desc, nodes: readonly ProseNode[], size: number, wid
     }
     chainIndex--;
     chainDesc = d;
-    if (inTail && !child.damage && !child.outerDeco.length && child.innerDeco === empty && tailStart - node.nodeSize >= lastWidget) {
+    if (inTail && drawnAsIs(child, node, empty) && tailStart - node.nodeSize >= lastWidget) {
       tailIndex = chainIndex;
       tailDesc = d;
       tailStart -= node.nodeSize;
@@ -195,7 +200,7 @@ function scannedRange(desc: Desc, nodes: readonly ProseNode[], size: number, wid
     if (headIndex >= tailIndex || headIndex >= chainIndex || headDesc >= chainDesc) break;
     const child = children[headDesc];
     const node = nodes[headIndex];
-    if (child.node !== node || child.damage || child.outerDeco.length || child.innerDeco !== empty) break;
+    if (!drawnAsIs(child, node, empty)) break;
     offset += node.nodeSize;
     headIndex++;
     headDesc++;
@@ -305,10 +310,7 @@ export function updateDocumentChildren(desc: Desc, view: EditorView, pos: number
   // The kept ends are in line already; with the updated blocks in line too, the next update can skip the scan.
   if (!widgets.length && firstKept - headDesc === tailIndex - headIndex) {
     let d = headDesc;
-    for (let i = headIndex; i < tailIndex; i++, d++) {
-      const child = children[d];
-      if (child.node !== nodes[i] || child.damage || child.outerDeco.length || child.innerDeco !== empty) break;
-    }
+    while (d < firstKept && drawnAsIs(children[d], nodes[headIndex + d - headDesc], empty)) d++;
     if (d === firstKept) inLine.set(desc, { doc, damaged: [] });
   }
   return true;

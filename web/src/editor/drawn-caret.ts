@@ -19,12 +19,11 @@ import type { Ctx } from "@milkdown/kit/ctx";
 import { Mark, type ResolvedPos } from "@milkdown/kit/prose/model";
 import { Plugin, type EditorState } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
+import { caretLayerClass } from "./caret-layer";
 import "./drawn-caret.css";
 
 const libraryKey = "prosemirror-virtual-cursor$";
 const caretClass = "prosemirror-virtual-cursor";
-/** The layer beside the editable element that holds its drawn caret. */
-const caretLayerClass = "drawn-caret-layer";
 
 /** The caret's place and look, as the library computes them. */
 interface Placement {
