@@ -53,7 +53,7 @@ public:
     void set_scaling_factor(double factor);
     void set_copies(int copies);
     void set_collate(bool collate);
-    void set_pages_across_down(int across, int down);
+    void set_pages_per_sheet(int count);
     /// Inclusive 1-based page ranges; none prints every page.
     void set_page_ranges(const std::vector<std::pair<int, int>>& ranges);
     void set_duplex(DuplexMode mode);
@@ -73,9 +73,11 @@ struct PrintEnd {
         Printed,
         CancelledOrFailed,
         NoChosenPage,  // every chosen page lies past the document's end
+        TimedOut,      // laying out the sheets took too long and was stopped
     };
     Kind kind = Kind::CancelledOrFailed;
     int document_pages = 0;  // the document's page count, once it was rendered
+    int limit_seconds = 0;   // the time the sheets were given, when they ran out of it
 };
 
 /// Shows the print dialog for the web view's page, modal on its window, and

@@ -8,6 +8,8 @@ std::vector<std::vector<int>> plan_sheets(const SheetChoice& choice) {
     const int count = std::max(0, choice.document_pages);
     std::vector<bool> chosen(static_cast<std::size_t>(count), choice.ranges.empty());
     for (auto [first, last] : choice.ranges) {
+        // GTK's dialog stores "3-" with the end -1.
+        if (last < 0) last = count - 1;
         for (int page = std::max(first, 0); page <= std::min(last, count - 1); ++page) chosen[page] = true;
     }
     std::vector<int> pages;
@@ -36,6 +38,40 @@ std::vector<std::vector<int>> plan_sheets(const SheetChoice& choice) {
         for (const auto& sheet : sheets) out.insert(out.end(), static_cast<std::size_t>(copies), sheet);
     }
     return out;
+}
+
+std::chrono::milliseconds redraw_time_limit(const SheetChoice& choice) {
+    // Some ten times what a loaded machine was seen to need: a page costs tens
+    // of milliseconds, the child's start and the document's fonts a second.
+    constexpr std::chrono::milliseconds base{30'000}, per_page{1'000};
+    std::size_t drawn = 0;
+    for (const auto& sheet : plan_sheets(choice)) drawn += sheet.size();
+    return base + per_page * static_cast<long>(drawn);
+}
+
+SheetLayout sheet_layout(int per_sheet, double page_width, double page_height) {
+    const int count = std::max(1, per_sheet);
+    int fewer = 1;  // the grid's shorter side: the largest divisor up to the square root
+    for (int d = 1; d * d <= count; ++d) {
+        if (count % d == 0) fewer = d;
+    }
+    const int more = count / fewer;
+    // The candidates in order of preference, so a tie keeps the sheet as it is
+    // and reads across first.
+    const SheetLayout candidates[] = {
+        {page_width, page_height, more, fewer},
+        {page_width, page_height, fewer, more},
+        {page_height, page_width, more, fewer},
+        {page_height, page_width, fewer, more},
+    };
+    const auto scale = [&](const SheetLayout& s) {
+        return std::min(s.width / s.across / page_width, s.height / s.down / page_height);
+    };
+    SheetLayout best = candidates[0];
+    for (const SheetLayout& candidate : candidates) {
+        if (scale(candidate) > scale(best) * (1 + 1e-9)) best = candidate;
+    }
+    return best;
 }
 
 }  // namespace penrill::shell

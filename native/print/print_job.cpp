@@ -253,15 +253,4 @@ std::vector<PageRange> merge_page_ranges(std::vector<PageRange> ranges) {
     return merged;
 }
 
-std::pair<int, int> pages_across_down(std::uint32_t pages_per_side) {
-    switch (pages_per_side) {
-    case 2: return {1, 2};
-    case 4: return {2, 2};
-    case 6: return {2, 3};
-    case 9: return {3, 3};
-    case 16: return {4, 4};
-    default: return {1, 1};
-    }
-}
-
 }  // namespace penrill::print

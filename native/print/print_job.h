@@ -72,9 +72,6 @@ std::vector<PageRange> merge_page_ranges(std::vector<PageRange> ranges);
 /// Checks and normalises the job in the command's order; the first failure is the answer.
 Result<PrintRequest> make_print_request(const PrintJob& job);
 
-/// Pages across by pages down for a pages-per-side value.
-std::pair<int, int> pages_across_down(std::uint32_t pages_per_side);
-
 inline constexpr std::string_view kPrinterNameInvalid = "That printer name is not valid.";
 inline constexpr std::string_view kPageRangeTooLong = "That page range is too long.";
 inline constexpr std::string_view kEnterPages = "Enter pages like 1-3, 5.";

@@ -24,6 +24,9 @@ public:
         case shell::PrintEnd::Kind::NoChosenPage:
             shell::eval_script(window_, print_failed_script(no_chosen_page_message(end.document_pages)));
             break;
+        case shell::PrintEnd::Kind::TimedOut:
+            shell::eval_script(window_, print_failed_script(sheets_timed_out_message(end.limit_seconds)));
+            break;
         default: shell::eval_script(window_, std::string(kPrintEndedScript));
         }
     }
@@ -44,6 +47,11 @@ CommandError error(std::string_view text) { return {std::string(text)}; }
 
 std::string no_chosen_page_message(int document_pages) {
     return "This note has only " + std::to_string(document_pages) + (document_pages == 1 ? " page." : " pages.");
+}
+
+std::string sheets_timed_out_message(int limit_seconds) {
+    return "Preparing the pages took longer than " + std::to_string(limit_seconds) +
+           " seconds, so nothing was printed.";
 }
 
 std::string print_failed_script(std::string_view message) {
@@ -78,8 +86,7 @@ void run_print_operation(PrintRequest request, shell::WindowHandle window, shell
     settings.set_scaling_factor(request.scale_factor);
     settings.set_copies(static_cast<int>(request.copies));
     settings.set_collate(request.collate);
-    const auto [across, down] = pages_across_down(request.pages_per_side);
-    settings.set_pages_across_down(across, down);
+    settings.set_pages_per_sheet(static_cast<int>(request.pages_per_side));
     if (!request.page_ranges.empty()) {
         std::vector<std::pair<int, int>> ranges;
         for (const PageRange& r : request.page_ranges) ranges.emplace_back(r.first, r.last);

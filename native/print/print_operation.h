@@ -26,6 +26,9 @@ inline constexpr std::string_view kPrintEndedScript = "window.dispatchEvent(new 
 /// What the page is told when every chosen page lies past the document's end.
 std::string no_chosen_page_message(int document_pages);
 
+/// What the page is told when laying out the sheets ran out of its time.
+std::string sheets_timed_out_message(int limit_seconds);
+
 /// The script for a print that failed with a message the page shows.
 std::string print_failed_script(std::string_view message);
 

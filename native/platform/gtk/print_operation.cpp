@@ -11,6 +11,7 @@
 #include <glib/gstdio.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/gtk/print_gtk.h"
 
@@ -18,18 +19,12 @@ namespace penrill::shell {
 
 namespace {
 
+// The page's render and the redrawn sheets, in the print's private folder.
+constexpr const char* kPagesName = "pages.pdf";
+constexpr const char* kSheetsName = "sheets";
+
 std::string g_confirm_folder;  // the test host's stand-in answer, when set
 int g_confirmed_prints = 0;
-
-// Pages across for a number-up the user picked in the dialog: the largest
-// divisor up to its square root (2 gives 1 by 2, 6 gives 2 by 3).
-int across_for(int number_up) {
-    int across = 1;
-    for (int d = 1; d * d <= number_up; ++d) {
-        if (number_up % d == 0) across = d;
-    }
-    return across;
-}
 
 struct PrintRun {
     WebKitWebView* view = nullptr;
@@ -41,7 +36,7 @@ struct PrintRun {
     GtkPrinter* printer = nullptr;         // what the user chose
     GtkPrintSettings* chosen = nullptr;    // the dialog's settings
     GtkPageSetup* setup = nullptr;
-    int across = 1, down = 1;
+    int per_sheet = 1;
     bool to_file = false;
     std::string temp_folder;               // where the page renders before it goes anywhere
     std::string output_path;               // the user's file, for the file printer
@@ -74,7 +69,7 @@ struct PrintRun {
         }
         if (!temp_folder.empty()) {
             remove_sheets_exchange(temp_folder);
-            for (const char* name : {"pages.pdf", "sheets.pdf"}) g_remove((temp_folder + "/" + name).c_str());
+            for (const char* name : {kPagesName, kSheetsName}) g_remove((temp_folder + "/" + name).c_str());
             g_rmdir(temp_folder.c_str());
         }
         if (printer) g_object_unref(printer);
@@ -177,14 +172,30 @@ SheetChoice sheet_choice(PrintRun* run) {
     return choice;
 }
 
-void on_sheets_drawn(PrintRun* run, const SheetsResult& drawn, const std::string& sheets) {
+// The sheets take the place of the user's file only once they are whole, so a
+// redraw that fails or is stopped leaves no torn file there.
+bool move_into_place(const std::string& sheets, const std::string& path) {
+    GFile* from = g_file_new_for_path(sheets.c_str());
+    GFile* to = g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    const bool moved = g_file_move(from, to, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, &error);
+    if (!moved) g_warning("Penrill could not write the printed file: %s", error->message);
+    g_clear_error(&error);
+    g_object_unref(from);
+    g_object_unref(to);
+    return moved;
+}
+
+void on_sheets_drawn(PrintRun* run, const SheetsResult& drawn, const std::string& sheets, int limit_seconds) {
     g_clear_object(&run->composer);
     g_clear_object(&run->composing);
     if (drawn.nothing_chosen && drawn.document_pages > 0) {
         return PrintRun::finish(run, PrintEnd{PrintEnd::Kind::NoChosenPage, drawn.document_pages});
     }
     if (!drawn.ok) g_warning("Penrill could not draw the print's sheets: %s", drawn.error.c_str());
-    if (!drawn.ok || run->to_file) return PrintRun::finish(run, drawn.ok);
+    if (drawn.timed_out) return PrintRun::finish(run, PrintEnd{PrintEnd::Kind::TimedOut, 0, limit_seconds});
+    if (!drawn.ok) return PrintRun::finish(run, false);
+    if (run->to_file) return PrintRun::finish(run, move_into_place(sheets, run->output_path));
     send_to_queue(run, sheets);
 }
 
@@ -199,18 +210,25 @@ void on_rendered(WebKitPrintOperation*, gpointer data) {
                               gtk_page_setup_get_bottom_margin(run->setup, GTK_UNIT_POINTS)};
     // The user's file is written only from a whole render, so a web process
     // that dies mid-print leaves no torn file behind.
-    const SheetsRequest request{run->temp_folder + "/pages.pdf",
+    const SheetsRequest request{run->temp_folder + "/" + kPagesName,
                                 sheet_choice(run),
-                                run->across,
-                                run->down,
+                                run->per_sheet,
                                 margins,
-                                run->to_file ? run->output_path : run->temp_folder + "/sheets.pdf",
+                                run->temp_folder + "/" + kSheetsName,
                                 run->to_file ? run->format : "pdf"};
+    SheetChoice planned = request.choice;
+    planned.document_pages = pdf_page_count(request.source_pdf);
+    planned.per_sheet = request.per_sheet;
+    const auto limit = redraw_time_limit(planned);
+    const int limit_seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(limit).count());
     run->composing = g_cancellable_new();
     std::string error;
     run->composer = compose_sheets_in_child(
-        request, run->temp_folder, run->composing,
-        [run, sheets = request.output_path](SheetsResult drawn) { on_sheets_drawn(run, drawn, sheets); }, &error);
+        request, run->temp_folder, limit, run->composing,
+        [run, sheets = request.output_path, limit_seconds](SheetsResult drawn) {
+            on_sheets_drawn(run, drawn, sheets, limit_seconds);
+        },
+        &error);
     if (!run->composer) {
         g_warning("Penrill could not start drawing the print's sheets: %s", error.c_str());
         PrintRun::finish(run, false);
@@ -218,15 +236,7 @@ void on_rendered(WebKitPrintOperation*, gpointer data) {
 }
 
 void start_print(PrintRun* run) {
-    const int number_up = std::max(1, gtk_print_settings_get_number_up(run->chosen));
-    const PrintSettings::Native& asked = run->settings.native();
-    if (number_up == asked.across * asked.down) {
-        run->across = asked.across;
-        run->down = asked.down;
-    } else {
-        run->across = across_for(number_up);
-        run->down = number_up / run->across;
-    }
+    run->per_sheet = std::max(1, gtk_print_settings_get_number_up(run->chosen));
     run->to_file = is_file_printer(run->printer);
     if (run->to_file) {
         run->output_path = file_path_of(gtk_print_settings_get(run->chosen, GTK_PRINT_SETTINGS_OUTPUT_URI));
@@ -252,7 +262,7 @@ void start_print(PrintRun* run) {
         g_free(folder);
         gtk_print_settings_set_printer(render, gtk_printer_get_name(file_printer));
         g_object_unref(file_printer);
-        gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri_of(run->temp_folder + "/pages.pdf").c_str());
+        gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri_of(run->temp_folder + "/" + kPagesName).c_str());
         gtk_print_settings_set(render, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         // The whole document once: the pages, their order and the copies are chosen in the redraw.
         gtk_print_settings_set_print_pages(render, GTK_PRINT_PAGES_ALL);

@@ -116,10 +116,8 @@ void PrintSettings::set_copies(int copies) { gtk_print_settings_set_n_copies(nat
 
 void PrintSettings::set_collate(bool collate) { gtk_print_settings_set_collate(native_->settings, collate); }
 
-void PrintSettings::set_pages_across_down(int across, int down) {
-    native_->across = across;
-    native_->down = down;
-    gtk_print_settings_set_number_up(native_->settings, across * down);
+void PrintSettings::set_pages_per_sheet(int count) {
+    gtk_print_settings_set_number_up(native_->settings, count);
     gtk_print_settings_set_number_up_layout(native_->settings, GTK_NUMBER_UP_LAYOUT_LEFT_TO_RIGHT_TOP_TO_BOTTOM);
 }
 

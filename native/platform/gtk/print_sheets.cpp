@@ -46,7 +46,17 @@ void stamp_page_number(cairo_t* cr, int number, int count, double width, double 
 
 }  // namespace
 
-SheetsResult compose_sheets(const std::string& source_pdf, const SheetChoice& choice, int across, int down,
+int pdf_page_count(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    PopplerDocument* document = uri ? poppler_document_new_from_file(uri, nullptr, nullptr) : nullptr;
+    g_free(uri);
+    if (!document) return 0;
+    const int count = poppler_document_get_n_pages(document);
+    g_object_unref(document);
+    return count;
+}
+
+SheetsResult compose_sheets(const std::string& source_pdf, const SheetChoice& choice, int per_sheet,
                             const PageMargins& margins, const std::string& output_path, const std::string& format) {
     SheetsResult result;
     GError* gerror = nullptr;
@@ -61,7 +71,7 @@ SheetsResult compose_sheets(const std::string& source_pdf, const SheetChoice& ch
     result.document_pages = poppler_document_get_n_pages(document);
     SheetChoice planned = choice;
     planned.document_pages = result.document_pages;
-    planned.per_sheet = across * down;
+    planned.per_sheet = per_sheet;
     const auto sheets = plan_sheets(planned);
     if (sheets.empty()) {
         g_object_unref(document);
@@ -69,19 +79,23 @@ SheetsResult compose_sheets(const std::string& source_pdf, const SheetChoice& ch
         result.error = "no chosen page is in the document";
         return result;
     }
-    double sheet_width = 0, sheet_height = 0;
+    SheetLayout sheet;
     {
+        double width = 0, height = 0;
         PopplerPage* first = poppler_document_get_page(document, 0);
-        poppler_page_get_size(first, &sheet_width, &sheet_height);
+        poppler_page_get_size(first, &width, &height);
         g_object_unref(first);
+        sheet = sheet_layout(per_sheet, width, height);
     }
+    const double sheet_width = sheet.width, sheet_height = sheet.height;
+    const int across = sheet.across;
 
     cairo_surface_t* surface = format == "ps"    ? cairo_ps_surface_create(output_path.c_str(), sheet_width, sheet_height)
                                : format == "svg" ? cairo_svg_surface_create(output_path.c_str(), sheet_width, sheet_height)
                                                  : cairo_pdf_surface_create(output_path.c_str(), sheet_width, sheet_height);
     cairo_t* cr = cairo_create(surface);
     const double cell_width = sheet_width / across;
-    const double cell_height = sheet_height / down;
+    const double cell_height = sheet_height / sheet.down;
     for (const auto& sheet : sheets) {
         for (std::size_t k = 0; k < sheet.size(); ++k) {
             PopplerPage* page = poppler_document_get_page(document, sheet[k]);

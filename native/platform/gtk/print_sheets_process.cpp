@@ -6,6 +6,9 @@
 // in the print's private folder.
 #include <glib/gstdio.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -48,8 +51,7 @@ std::string request_json(const SheetsRequest& request, const std::string& answer
         {"output", request.output_path},
         {"format", request.format},
         {"answer", answer_path},
-        {"across", request.across},
-        {"down", request.down},
+        {"per_sheet", request.per_sheet},
         {"margins", {{"right", request.margins.right}, {"bottom", request.margins.bottom}}},
         {"ranges", ranges},
         {"set", set_name(request.choice.sheet_set)},
@@ -86,11 +88,11 @@ int run_child(const std::string& request_path) {
         choice.collate = request.at("collate").get<bool>();
         const PageMargins margins{request.at("margins").at("right").get<double>(),
                                   request.at("margins").at("bottom").get<double>()};
-        const int across = request.at("across").get<int>(), down = request.at("down").get<int>();
-        if (across < 1 || down < 1) {
+        const int per_sheet = request.at("per_sheet").get<int>();
+        if (per_sheet < 1) {
             result.error = "the pages per sheet are not valid";
         } else {
-            result = compose_sheets(request.at("source").get<std::string>(), choice, across, down, margins,
+            result = compose_sheets(request.at("source").get<std::string>(), choice, per_sheet, margins,
                                     request.at("output").get<std::string>(), request.at("format").get<std::string>());
         }
     } catch (const nlohmann::json::exception& e) {
@@ -108,7 +110,26 @@ int run_child(const std::string& request_path) {
 struct Waiting {
     std::string answer_path;
     std::function<void(SheetsResult)> done;
+    GSubprocess* child = nullptr;  // a reference, for the time limit
+    guint limit_timer = 0;
+    std::chrono::milliseconds limit{0};
+    bool timed_out = false;
+
+    ~Waiting() {
+        if (limit_timer) g_source_remove(limit_timer);
+        g_object_unref(child);
+    }
 };
+
+// A redraw that outlives its limit is taken as hung: it is killed, and its
+// exit then ends the wait like any other.
+gboolean on_time_limit(gpointer data) {
+    auto* waiting = static_cast<Waiting*>(data);
+    waiting->limit_timer = 0;
+    waiting->timed_out = true;
+    g_subprocess_force_exit(waiting->child);
+    return G_SOURCE_REMOVE;
+}
 
 void on_child_exited(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
@@ -125,7 +146,11 @@ void on_child_exited(GObject* source, GAsyncResult* result, gpointer data) {
         } catch (const nlohmann::json::exception&) {
         }
     }
-    if (!drawn) {
+    if (!drawn && waiting->timed_out) {
+        drawn.emplace();
+        drawn->timed_out = true;
+        drawn->error = "the sheet redraw took longer than " + std::to_string(waiting->limit.count()) + " ms";
+    } else if (!drawn) {
         drawn.emplace();
         drawn->error = g_subprocess_get_if_signaled(child)
                            ? "the sheet redraw was killed by signal " + std::to_string(g_subprocess_get_term_sig(child))
@@ -136,7 +161,8 @@ void on_child_exited(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-GSubprocess* compose_sheets_in_child(const SheetsRequest& request, const std::string& folder, GCancellable* cancellable,
+GSubprocess* compose_sheets_in_child(const SheetsRequest& request, const std::string& folder,
+                                     std::chrono::milliseconds limit, GCancellable* cancellable,
                                      std::function<void(SheetsResult)> done, std::string* error) {
     const std::string request_path = folder + "/" + kRequestName;
     const std::string answer_path = folder + "/" + kAnswerName;
@@ -154,7 +180,10 @@ GSubprocess* compose_sheets_in_child(const SheetsRequest& request, const std::st
         g_clear_error(&gerror);
         return nullptr;
     }
-    g_subprocess_wait_async(child, cancellable, on_child_exited, new Waiting{answer_path, std::move(done)});
+    auto* waiting = new Waiting{answer_path, std::move(done), G_SUBPROCESS(g_object_ref(child))};
+    waiting->limit = limit;
+    waiting->limit_timer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(0, limit.count())), on_time_limit, waiting);
+    g_subprocess_wait_async(child, cancellable, on_child_exited, waiting);
     return child;
 }
 

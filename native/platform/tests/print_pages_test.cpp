@@ -25,6 +25,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {.document_pages = 5, .ranges = {{3, 4}, {1, 2}, {2, 3}, {2, 2}}}, {{1}, {2}, {3}, {4}}},
         PlanCase{"a_range_running_past_the_end_stops_there", {.document_pages = 3, .ranges = {{1, 8}}}, {{1}, {2}}},
         PlanCase{"a_range_wholly_past_the_end_prints_nothing", {.document_pages = 3, .ranges = {{8, 8}}}, {}},
+        PlanCase{"an_open_end_runs_to_the_last_page", {.document_pages = 5, .ranges = {{2, -1}}}, {{2}, {3}, {4}}},
+        PlanCase{"an_open_end_after_a_single_page", {.document_pages = 5, .ranges = {{0, 0}, {3, -1}}}, {{0}, {3}, {4}}},
+        PlanCase{"an_open_end_on_the_last_page", {.document_pages = 5, .ranges = {{4, -1}}}, {{4}}},
+        PlanCase{"an_open_end_past_the_end_prints_nothing", {.document_pages = 5, .ranges = {{7, -1}}}, {}},
+        PlanCase{"an_open_end_two_to_a_sheet", {.document_pages = 5, .ranges = {{1, -1}}, .per_sheet = 2}, {{1, 2}, {3, 4}}},
         PlanCase{"no_pages", {.document_pages = 0}, {}},
         PlanCase{"several_to_a_sheet", {.document_pages = 5, .per_sheet = 2}, {{0, 1}, {2, 3}, {4}}},
         PlanCase{"even_sheets", {.document_pages = 5, .per_sheet = 2, .sheet_set = SheetSet::Even}, {{2, 3}}},
@@ -33,6 +38,38 @@ INSTANTIATE_TEST_SUITE_P(
                  {.document_pages = 5, .per_sheet = 2, .reverse = true}, {{4}, {2, 3}, {0, 1}}},
         PlanCase{"collated_copies", {.document_pages = 2, .copies = 2}, {{0}, {1}, {0}, {1}}},
         PlanCase{"uncollated_copies", {.document_pages = 2, .copies = 2, .collate = false}, {{0}, {0}, {1}, {1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LayoutCase {
+    const char* name;
+    int per_sheet;
+    double page_width, page_height;
+    SheetLayout sheet;
+};
+
+class SheetLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(SheetLayoutTest, FillsTheSheet) {
+    const LayoutCase& c = GetParam();
+    EXPECT_EQ(sheet_layout(c.per_sheet, c.page_width, c.page_height), c.sheet);
+}
+
+constexpr double kA4Short = 595.28, kA4Long = 841.89;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SheetLayoutTest,
+    ::testing::Values(
+        LayoutCase{"one_keeps_the_page", 1, kA4Short, kA4Long, {kA4Short, kA4Long, 1, 1}},
+        LayoutCase{"two_portrait_pages_side_by_side_on_a_landscape_sheet", 2, kA4Short, kA4Long, {kA4Long, kA4Short, 2, 1}},
+        LayoutCase{"two_landscape_pages_one_above_the_other_on_a_portrait_sheet", 2, kA4Long, kA4Short,
+                   {kA4Short, kA4Long, 1, 2}},
+        LayoutCase{"four_keep_the_orientation", 4, kA4Short, kA4Long, {kA4Short, kA4Long, 2, 2}},
+        LayoutCase{"four_landscape_keep_it_too", 4, kA4Long, kA4Short, {kA4Long, kA4Short, 2, 2}},
+        LayoutCase{"six_portrait_pages_three_across_a_landscape_sheet", 6, kA4Short, kA4Long, {kA4Long, kA4Short, 3, 2}},
+        LayoutCase{"six_landscape_pages_three_down_a_portrait_sheet", 6, kA4Long, kA4Short, {kA4Short, kA4Long, 2, 3}},
+        LayoutCase{"nine", 9, 612, 792, {612, 792, 3, 3}},
+        LayoutCase{"sixteen", 16, kA4Short, kA4Long, {kA4Short, kA4Long, 4, 4}},
+        LayoutCase{"two_square_pages_keep_the_sheet_and_read_across", 2, 500, 500, {500, 500, 2, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -216,11 +216,5 @@ TEST(PrintRequest, PageRefusals) {
     EXPECT_EQ(request_for(Json{{"pages", "  " + valid + "1  "}}.dump().c_str()).page_ranges, read);
 }
 
-TEST(PrintRequest, PagesPerSideGiveAcrossByDown) {
-    const std::vector<std::pair<std::uint32_t, std::pair<int, int>>> table = {
-        {1, {1, 1}}, {2, {1, 2}}, {4, {2, 2}}, {6, {2, 3}}, {9, {3, 3}}, {16, {4, 4}}};
-    for (auto [per, grid] : table) EXPECT_EQ(pages_across_down(per), grid) << per;
-}
-
 }  // namespace
 }  // namespace penrill::print

@@ -182,3 +182,21 @@ describe("PrintDialog in a browser", () => {
     expect(order).toEqual(["rules", "finished", "print"]);
   });
 });
+
+describe("PrintDialog preview", () => {
+  test("shows the sheet as the printout lays it out: turned for 2 per sheet, kept for 4, each page numbered", () => {
+    const { view } = renderDialog();
+    const sheet = () => {
+      const element = view.container.querySelector<HTMLElement>(".print-sheet")!;
+      const numbers = [...element.querySelectorAll(".print-sheet-number")].map((n) => n.textContent);
+      return { width: element.style.width, height: element.style.height, numbers };
+    };
+    expect(sheet()).toEqual({ width: "102px", height: "132px", numbers: ["1"] });
+    fireEvent.change(byId("print-pages-per-side"), { target: { value: "2" } });
+    expect(sheet()).toEqual({ width: "132px", height: "102px", numbers: ["1", "2"] });
+    fireEvent.click(byId("print-orientation-landscape"));
+    expect(sheet()).toEqual({ width: "102px", height: "132px", numbers: ["1", "2"] });
+    fireEvent.change(byId("print-pages-per-side"), { target: { value: "4" } });
+    expect(sheet()).toEqual({ width: "132px", height: "102px", numbers: ["1", "2", "3", "4"] });
+  });
+});

@@ -240,7 +240,7 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
     }
   };
 
-  const sheet = previewSheet(job.paper, job.orientation, margin);
+  const sheet = previewSheet(job.paper, job.orientation, margin, job.pagesPerSide);
   const label = marginLabel(margin);
   const printerDisabled = !printersReady || busy;
 
@@ -261,11 +261,18 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
           <div className="print-layout">
             <div className="print-preview" aria-hidden="true">
               <div className="print-sheet" style={{ width: sheet.width, height: sheet.height }}>
-                <div
-                  className="print-sheet-page"
-                  style={{ inset: `${sheet.insetY}% ${sheet.insetX}%` }}
-                />
-                <span className="print-sheet-number">1</span>
+                {sheet.pages.map((page, index) => (
+                  <div
+                    key={index}
+                    className="print-sheet-cell"
+                    style={{ left: `${page.left}%`, top: `${page.top}%`, width: `${page.width}%`, height: `${page.height}%` }}
+                  >
+                    <div className="print-sheet-page" style={{ inset: `${page.insetY}% ${page.insetX}%` }} />
+                    <span className="print-sheet-number" style={{ fontSize: sheet.numberSize }}>
+                      {index + 1}
+                    </span>
+                  </div>
+                ))}
               </div>
               <span>Layout</span>
             </div>

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from "vitest";
-import { applyPrintLayout, pageSizeCss, previewSheet, printLayoutCss, type PrintPageOptions } from "./page-layout";
+import { applyPrintLayout, pageSizeCss, previewSheet, printLayoutCss, sheetGrid, type PrintPageOptions } from "./page-layout";
 
 afterEach(() => {
   document.head.innerHTML = "";
@@ -92,7 +92,46 @@ describe("previewSheet", () => {
   ] as const)("%s %s with %d mm", (paper, orientation, margin, size, across, along) => {
     const sheet = previewSheet(paper, orientation, margin);
     expect({ width: sheet.width, height: sheet.height }).toEqual(size);
-    expect(sheet.insetX).toBeCloseTo(across * 100, 6);
-    expect(sheet.insetY).toBeCloseTo(along * 100, 6);
+    expect(sheet.pages).toHaveLength(1);
+    const [page] = sheet.pages;
+    expect([page.left, page.top, page.width, page.height]).toEqual([0, 0, 100, 100]);
+    expect(page.insetX).toBeCloseTo(across * 100, 6);
+    expect(page.insetY).toBeCloseTo(along * 100, 6);
+    expect(sheet.numberSize).toBe(9);
+  });
+
+  // Boxes as [left, top, width, height] in percent of the sheet, rounded to a tenth.
+  test.each([
+    ["a4", "portrait", 2, { width: 132, height: 93 }, [[0, 0, 50, 100], [50, 0, 50, 100]]],
+    ["a4", "landscape", 2, { width: 93, height: 132 }, [[0, 0, 100, 50], [0, 50, 100, 50]]],
+    ["a4", "portrait", 4, { width: 93, height: 132 }, [[0, 0, 50, 50], [50, 0, 50, 50], [0, 50, 50, 50], [50, 50, 50, 50]]],
+    ["a4", "portrait", 6, { width: 132, height: 93 }, [[4.2, 0, 25, 50], [37.5, 0, 25, 50], [70.8, 0, 25, 50], [4.2, 50, 25, 50], [37.5, 50, 25, 50], [70.8, 50, 25, 50]]],
+  ] as const)("%s %s, %d per sheet, as the printout lays them out", (paper, orientation, perSheet, size, boxes) => {
+    const sheet = previewSheet(paper, orientation, 16, perSheet);
+    expect({ width: sheet.width, height: sheet.height }).toEqual(size);
+    const round = (n: number) => Math.round(n * 10) / 10;
+    expect(sheet.pages.map((p) => [p.left, p.top, p.width, p.height].map(round))).toEqual(boxes);
+    // The margin stays the page's own, whatever its scale on the sheet.
+    const across = orientation === "portrait" ? 210 : 297;
+    for (const page of sheet.pages) expect(page.insetX).toBeCloseTo((16 / across) * 100, 6);
+    expect(sheet.numberSize).toBeLessThan(9);
+  });
+});
+
+describe("sheetGrid", () => {
+  // The same table as the desktop redraw's, so the preview shows what prints.
+  test.each([
+    [1, 210, 297, { turned: false, across: 1, down: 1 }],
+    [2, 210, 297, { turned: true, across: 2, down: 1 }],
+    [2, 297, 210, { turned: true, across: 1, down: 2 }],
+    [4, 210, 297, { turned: false, across: 2, down: 2 }],
+    [4, 297, 210, { turned: false, across: 2, down: 2 }],
+    [6, 210, 297, { turned: true, across: 3, down: 2 }],
+    [6, 297, 210, { turned: true, across: 2, down: 3 }],
+    [9, 216, 279, { turned: false, across: 3, down: 3 }],
+    [16, 210, 297, { turned: false, across: 4, down: 4 }],
+    [2, 100, 100, { turned: false, across: 2, down: 1 }],
+  ])("%d pages of %d by %d", (perSheet, width, height, grid) => {
+    expect(sheetGrid(perSheet, width, height)).toEqual(grid);
   });
 });

@@ -5,12 +5,22 @@
 #include <gtest/gtest.h>
 #include <poppler.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <tuple>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/gtk/print_gtk.h"
+
+// Set for the child of one test: it then hangs where the redraw would run.
+constexpr const char* kHangVariable = "PENRILL_TEST_SHEETS_HANG";
 
 namespace penrill::shell {
 namespace {
@@ -62,16 +72,17 @@ protected:
         return out;
     }
 
-    SheetsRequest request(SheetChoice choice, int across = 1, int down = 1) const {
-        return SheetsRequest{source_, std::move(choice), across, down, PageMargins{36, 36}, folder_ + "/sheets.pdf", "pdf"};
+    SheetsRequest request(SheetChoice choice, int per_sheet = 1) const {
+        return SheetsRequest{source_, std::move(choice), per_sheet, PageMargins{36, 36}, folder_ + "/sheets.pdf", "pdf"};
     }
 
     // Starts the child and runs the main loop until it answers; `started` sees the child first.
-    SheetsResult draw(const SheetsRequest& asked, const std::function<void(GSubprocess*)>& started = nullptr) {
+    SheetsResult draw(const SheetsRequest& asked, const std::function<void(GSubprocess*)>& started = nullptr,
+                      std::chrono::milliseconds limit = std::chrono::minutes(5)) {
         std::optional<SheetsResult> answer;
         std::string error;
         GSubprocess* child = compose_sheets_in_child(
-            asked, folder_, nullptr, [&](SheetsResult drawn) { answer = std::move(drawn); }, &error);
+            asked, folder_, limit, nullptr, [&](SheetsResult drawn) { answer = std::move(drawn); }, &error);
         EXPECT_NE(child, nullptr) << error;
         if (!child) return {};
         if (started) started(child);
@@ -91,15 +102,16 @@ TEST_F(SheetsChild, DrawsTheChosenSheetsAndAnswers) {
         SheetSet set;
         bool reverse;
         int copies;
-        int across, down;
+        int per_sheet;
         int sheets;
         const char* first_text;  // shows the order arrived in the child
     };
     const Case cases[] = {
-        {"every page", {}, SheetSet::All, false, 1, 1, 1, 3, "Page 1"},
-        {"two to a sheet", {}, SheetSet::All, false, 1, 2, 1, 2, "Page 2"},
-        {"a range, odd pages, reversed", {{0, 1}, {2, 2}}, SheetSet::Odd, true, 1, 1, 1, 2, "Page 3"},
-        {"two collated copies", {}, SheetSet::All, false, 2, 1, 1, 6, "Page 1"},
+        {"every page", {}, SheetSet::All, false, 1, 1, 3, "Page 1"},
+        {"two to a sheet", {}, SheetSet::All, false, 1, 2, 2, "Page 2"},
+        {"a range, odd pages, reversed", {{0, 1}, {2, 2}}, SheetSet::Odd, true, 1, 1, 2, "Page 3"},
+        {"an open end", {{1, -1}}, SheetSet::All, false, 1, 1, 2, "Page 2"},
+        {"two collated copies", {}, SheetSet::All, false, 2, 1, 6, "Page 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +120,7 @@ TEST_F(SheetsChild, DrawsTheChosenSheetsAndAnswers) {
         choice.sheet_set = c.set;
         choice.reverse = c.reverse;
         choice.copies = c.copies;
-        const SheetsResult drawn = draw(request(choice, c.across, c.down));
+        const SheetsResult drawn = draw(request(choice, c.per_sheet));
         EXPECT_TRUE(drawn.ok) << drawn.error;
         EXPECT_FALSE(drawn.nothing_chosen);
         EXPECT_EQ(drawn.document_pages, 3);
@@ -154,6 +166,44 @@ TEST_F(SheetsChild, AnswersAnErrorForAMissingSource) {
 TEST_F(SheetsChild, AChildKilledBeforeItAnswersIsAFailure) {
     const SheetsResult drawn = draw(request({}), [](GSubprocess* child) { g_subprocess_force_exit(child); });
     EXPECT_FALSE(drawn.ok);
+    EXPECT_FALSE(drawn.timed_out);
+    EXPECT_FALSE(drawn.error.empty());
+}
+
+// Two portrait pages go side by side on a turned sheet, and six three across it.
+TEST_F(SheetsChild, TurnsTheSheetForTwoAndSixToASheet) {
+    for (const auto& [per_sheet, width, height] : {std::tuple{2, 842, 595}, std::tuple{6, 842, 595}, std::tuple{4, 595, 842}}) {
+        SCOPED_TRACE(per_sheet);
+        const SheetsResult drawn = draw(request({}, per_sheet));
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        gchar* uri = g_filename_to_uri((folder_ + "/sheets.pdf").c_str(), nullptr, nullptr);
+        PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
+        g_free(uri);
+        ASSERT_NE(document, nullptr);
+        PopplerPage* sheet = poppler_document_get_page(document, 0);
+        double w = 0, h = 0;
+        poppler_page_get_size(sheet, &w, &h);
+        EXPECT_EQ(std::lround(w), width);
+        EXPECT_EQ(std::lround(h), height);
+        g_object_unref(sheet);
+        g_object_unref(document);
+    }
+}
+
+// A redraw that hangs is killed at its limit and answered as stopped, so the
+// print it belongs to ends.
+TEST_F(SheetsChild, AHangingChildIsKilledAtItsLimit) {
+    g_setenv(kHangVariable, "1", TRUE);
+    GSubprocess* seen = nullptr;
+    const SheetsResult drawn =
+        draw(request({}), [&](GSubprocess* child) { seen = G_SUBPROCESS(g_object_ref(child)); }, std::chrono::milliseconds(300));
+    g_unsetenv(kHangVariable);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(g_subprocess_get_if_signaled(seen));
+    EXPECT_EQ(g_subprocess_get_term_sig(seen), SIGKILL);
+    g_object_unref(seen);
+    EXPECT_FALSE(drawn.ok);
+    EXPECT_TRUE(drawn.timed_out);
     EXPECT_FALSE(drawn.error.empty());
 }
 
@@ -163,7 +213,7 @@ TEST_F(SheetsChild, ACancelledWaitDropsTheAnswer) {
     bool answered = false;
     std::string error;
     GSubprocess* child = compose_sheets_in_child(
-        request({}), folder_, cancellable, [&](SheetsResult) { answered = true; }, &error);
+        request({}), folder_, std::chrono::minutes(5), cancellable, [&](SheetsResult) { answered = true; }, &error);
     ASSERT_NE(child, nullptr) << error;
     g_cancellable_cancel(cancellable);
     g_subprocess_force_exit(child);
@@ -191,6 +241,9 @@ TEST(SheetsChildEntry, TakesOnlyItsOwnArgument) {
 }  // namespace penrill::shell
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--compose-sheets") == 0 && g_getenv(kHangVariable)) {
+        for (;;) pause();
+    }
     if (const auto code = penrill::shell::compose_sheets_if_asked(argc, argv)) return *code;
     // The child needs no display; prove it by giving none.
     g_unsetenv("DISPLAY");
