@@ -125,16 +125,20 @@ test("copies to a file come collated or page by page", async () => {
   assert.deepEqual(pageWords(grouped.path), [["PAGE-1"], ["PAGE-1"], ["PAGE-2"], ["PAGE-2"]]);
 });
 
-test("several pages per sheet are laid out in order on the chosen paper", async () => {
-  for (const [per, sheets] of [[2, [["PAGE-1", "PAGE-2"], ["PAGE-3", "PAGE-4"]]], [4, [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]], [6, [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]]]) {
+test("several pages per sheet are laid out in order on the chosen paper, turned for 2 and 6", async () => {
+  for (const [per, size, sheets] of [
+    [2, [842, 595], [["PAGE-1", "PAGE-2"], ["PAGE-3", "PAGE-4"]]],
+    [4, [595, 842], [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]],
+    [6, [842, 595], [["PAGE-1", "PAGE-2", "PAGE-3", "PAGE-4"]]],
+  ]) {
     const { path, events } = await printToFile({ paper: "a4", pagesPerSide: per });
     assert.deepEqual(events, ['finished:{"ok":true}', "afterprint"], `pagesPerSide ${per}`);
-    assert.deepEqual(pdfPageSize(path), [595, 842]);
+    assert.deepEqual(pdfPageSize(path), size, `pagesPerSide ${per}`);
     assert.deepEqual(pageWords(path), sheets, `pagesPerSide ${per}`);
   }
   // Landscape with two per sheet keeps the pages' text (the engine's blank-landscape fault).
   const { path } = await printToFile({ paper: "a4", orientation: "landscape", pagesPerSide: 2, pages: "3-4" });
-  assert.deepEqual(pdfPageSize(path), [842, 595]);
+  assert.deepEqual(pdfPageSize(path), [595, 842]);
   assert.deepEqual(pageWords(path), [["PAGE-3", "PAGE-4"]]);
 });
 
