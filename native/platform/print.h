@@ -3,6 +3,7 @@
 // print settings, and a print operation over a window's web view that shows
 // the system print dialog and reports how the print ended. Main thread only,
 // except `with_platform_webview`.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,10 @@ void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, 
 /// gives the exit code; otherwise nothing. Every program that prints calls it
 /// first thing in `main`.
 std::optional<int> compose_sheets_if_asked(int argc, char** argv);
+
+/// The test host's time limit for every redraw of sheets, in place of the one
+/// that fits the document. Never used by the shipped program.
+void limit_sheet_redraws_to(std::chrono::milliseconds limit);
 
 /// The test host's stand-in for the user: every print dialog is confirmed at
 /// once as prepared, and prints to the file printer go to

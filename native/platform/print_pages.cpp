@@ -41,9 +41,10 @@ std::vector<std::vector<int>> plan_sheets(const SheetChoice& choice) {
 }
 
 std::chrono::milliseconds redraw_time_limit(const SheetChoice& choice) {
-    // Some ten times what a loaded machine was seen to need: a page costs tens
-    // of milliseconds, the child's start and the document's fonts a second.
-    constexpr std::chrono::milliseconds base{30'000}, per_page{1'000};
+    // Far above what a loaded machine was seen to need (61 pages with diagrams,
+    // code and math: 0.5 s in all, 2 to 8 ms a page), so that pages with large
+    // pictures still fit, while a hung redraw ends in about a minute.
+    constexpr std::chrono::milliseconds base{15'000}, per_page{1'000};
     std::size_t drawn = 0;
     for (const auto& sheet : plan_sheets(choice)) drawn += sheet.size();
     return base + per_page * static_cast<long>(drawn);

@@ -1,11 +1,12 @@
-// Sheets from the real window: two pages per sheet fill a turned sheet, and an
-// open-ended range typed into GTK's own print dialog runs to the last page.
+// Sheets from the real window: two pages per sheet fill a turned sheet, an
+// open-ended range typed into GTK's own print dialog runs to the last page,
+// and a sheet redraw that hangs is stopped at its limit.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startSession, seedSession, until, waitFor, waitForAnswer, windowGeometry, xdotool, sleep, screenshot } from "./lib/desktop.mjs";
+import { editorWindow, makeHome, startSession, seedSession, until, waitFor, waitForAnswer, windowGeometry, xdotool, sleep, screenshot } from "./lib/desktop.mjs";
 import { choosePrintOption, invoke, loadPages, waitForPrintEnd, waitForPdf, pageBoxes, pageWords, pdfPageSize } from "./lib/printing.mjs";
 
 let home, session, outDir;
@@ -118,5 +119,55 @@ test("an open-ended range typed into GTK's print dialog prints to the last page"
   } finally {
     await own.close();
     dialogHome.remove();
+  }
+});
+
+test("a sheet redraw that hangs is stopped at its limit: the status bar says why and printing is free again", async () => {
+  // The test host's redraw child hangs, and its limit is cut to a second and a half.
+  const hangHome = makeHome();
+  const hangOut = join(hangHome.dir, "printed");
+  mkdirSync(hangOut);
+  const own = await startSession(hangHome, {
+    PENRILL_TEST_PRINT_DIR: hangOut,
+    PENRILL_TEST_SHEETS_HANG: "1",
+    PENRILL_TEST_SHEETS_LIMIT_MS: "1500",
+  });
+  try {
+    await seedSession(own, {
+      version: 1,
+      theme: "light",
+      activeIndex: 0,
+      tabs: [{ id: "hang", path: null, markdown, savedMarkdown: markdown, mode: "rich" }],
+    });
+    const ready = await waitForAnswer(own, `return document.querySelector(".ProseMirror") !== null;`, 30000, 200);
+    assert.ok(ready.value, "the document did not open");
+    await own.click('[data-testid="print-button"]');
+    await until(own, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
+    assert.equal(await choosePrintOption(own, "print-printer", "Print to File"), "Print to File");
+    await own.click('[data-testid="print-confirm"]');
+    const redraws = () => own.appProcesses().filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--compose-sheets");
+      } catch {
+        return false;
+      }
+    });
+    assert.ok((await waitFor(() => redraws().length > 0, 30000, 50)).value, "the redraw child did not start");
+
+    const message = "Preparing the pages took longer than 2 seconds, so nothing was printed.";
+    await until(own, `document.body.innerText.includes(${JSON.stringify(message)})`, 30000);
+    if (process.env.PENRILL_SCREENSHOTS) screenshot("root", join(process.env.PENRILL_SCREENSHOTS, "sheets-hung.png"));
+    assert.ok((await waitFor(() => redraws().length === 0, 5000, 100)).value, "the hung child is still there");
+    assert.equal(existsSync(join(hangOut, "print-1.pdf")), false, "a file was written");
+    await until(own, `(() => { const b = document.querySelector('[data-testid="print-button"]'); return !b.disabled && b.title.startsWith("Print ("); })()`);
+    // File > Print… opens the dialog again: the menu item is no longer held.
+    const win = await editorWindow();
+    xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
+    await sleep(800);
+    xdotool(["mousemove", "--window", win, "120", "139", "click", "1"]);
+    await until(own, `document.querySelector('[data-testid="print-dialog"]')`);
+  } finally {
+    await own.close();
+    hangHome.remove();
   }
 });

@@ -24,6 +24,7 @@ constexpr const char* kPagesName = "pages.pdf";
 constexpr const char* kSheetsName = "sheets";
 
 std::string g_confirm_folder;  // the test host's stand-in answer, when set
+std::optional<std::chrono::milliseconds> g_redraw_limit;  // the test host's, when set
 int g_confirmed_prints = 0;
 
 struct PrintRun {
@@ -219,7 +220,7 @@ void on_rendered(WebKitPrintOperation*, gpointer data) {
     SheetChoice planned = request.choice;
     planned.document_pages = pdf_page_count(request.source_pdf);
     planned.per_sheet = request.per_sheet;
-    const auto limit = redraw_time_limit(planned);
+    const auto limit = g_redraw_limit.value_or(redraw_time_limit(planned));
     const int limit_seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(limit).count());
     run->composing = g_cancellable_new();
     std::string error;
@@ -413,5 +414,7 @@ void run_print_operation_modal(PlatformWebView& target, PrintSettings settings, 
 }
 
 void confirm_print_dialogs_into(std::string folder) { g_confirm_folder = std::move(folder); }
+
+void limit_sheet_redraws_to(std::chrono::milliseconds limit) { g_redraw_limit = limit; }
 
 }  // namespace penrill::shell

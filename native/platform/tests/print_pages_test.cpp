@@ -40,6 +40,26 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"uncollated_copies", {.document_pages = 2, .copies = 2, .collate = false}, {{0}, {0}, {1}, {1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The limit is a base plus an allowance for every page drawn: chosen pages,
+// open ends and copies count, pages past the end do not.
+TEST(RedrawTimeLimit, GrowsWithThePagesDrawn) {
+    using std::chrono::milliseconds;
+    const milliseconds base = redraw_time_limit({.document_pages = 0});
+    const milliseconds per_page = redraw_time_limit({.document_pages = 1}) - base;
+    // Room for a slow start and for pages with large pictures on a loaded machine.
+    EXPECT_GE(base, milliseconds(5'000));
+    EXPECT_GE(per_page, milliseconds(200));
+    const std::pair<SheetChoice, int> cases[] = {
+        {{.document_pages = 10}, 10},
+        {{.document_pages = 10, .ranges = {{2, -1}}}, 8},
+        {{.document_pages = 10, .ranges = {{8, 20}}}, 2},
+        {{.document_pages = 10, .per_sheet = 4}, 10},
+        {{.document_pages = 10, .copies = 3}, 30},
+        {{.document_pages = 10, .ranges = {{20, 30}}}, 0},
+    };
+    for (const auto& [choice, drawn] : cases) EXPECT_EQ(redraw_time_limit(choice), base + per_page * drawn) << drawn;
+}
+
 struct LayoutCase {
     const char* name;
     int per_sheet;
