@@ -128,7 +128,8 @@ test("the settings survive GTK's print dialog, confirmed with the keyboard", { s
     assert.ok(printed.value, "the confirmed dialog sent no job");
     jobCounts.set(cups, (jobCounts.get(cups) ?? 0) + 1);
     assert.deepEqual(await waitForPrintEnd(own), ['finished:{"ok":true}', "afterprint"]);
-    assert.deepEqual(pdfPageSize(path), [842, 595]);
+    // Two landscape pages to a sheet: the sheet turns to portrait, one page above the other.
+    assert.deepEqual(pdfPageSize(path), [595, 842]);
     assert.deepEqual(pageWords(path), [["PAGE-1", "PAGE-2"], ["PAGE-3"]]);
   } finally {
     await own.close();
@@ -169,4 +170,11 @@ test("the chosen margin survives a paper changed in GTK's print dialog", { skip 
     await own.close();
     dialogHome.remove();
   }
+});
+
+test("two pages per sheet reach a queue side by side on a turned sheet, as landscape pages do", { skip }, async () => {
+  const { path, events } = await printToQueue({ printer: "alpha", paper: "a4", pagesPerSide: 2, margin: 16 });
+  assert.deepEqual(events, ['finished:{"ok":true}', "afterprint"]);
+  assert.deepEqual(pdfPageSize(path), [842, 595]);
+  assert.deepEqual(pageWords(path), [["PAGE-1", "PAGE-2"], ["PAGE-3", "PAGE-4"]]);
 });
