@@ -59,6 +59,7 @@ test("two pages per sheet sit side by side on a turned sheet, or one above the o
     const preview = await session.eval(`const sheet = document.querySelector(".print-sheet");
       return [sheet.offsetWidth > sheet.offsetHeight, sheet.querySelectorAll(".print-sheet-page").length];`);
     assert.deepEqual(preview, [orientation === "portrait", 2], orientation);
+    if (process.env.PENRILL_SCREENSHOTS) screenshot("root", join(process.env.PENRILL_SCREENSHOTS, `sheets-dialog-${orientation}.png`));
     await session.click('[data-testid="print-confirm"]');
 
     const pdf = join(outDir, `print-${++printed}.pdf`);
