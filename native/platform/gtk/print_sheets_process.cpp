@@ -182,7 +182,8 @@ GSubprocess* compose_sheets_in_child(const SheetsRequest& request, const std::st
     }
     auto* waiting = new Waiting{answer_path, std::move(done), G_SUBPROCESS(g_object_ref(child))};
     waiting->limit = limit;
-    waiting->limit_timer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(0, limit.count())), on_time_limit, waiting);
+    const auto interval = std::clamp<std::int64_t>(limit.count(), 0, G_MAXUINT);
+    waiting->limit_timer = g_timeout_add(static_cast<guint>(interval), on_time_limit, waiting);
     g_subprocess_wait_async(child, cancellable, on_child_exited, waiting);
     return child;
 }
