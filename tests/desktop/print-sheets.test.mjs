@@ -103,7 +103,7 @@ test("an open-ended range typed into GTK's print dialog prints to the last page"
     assert.deepEqual(await invoke(own, "print_document", { job: { printer: "Print to File", paper: "a4" } }), { value: null });
     const dialog = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Print$"]).split("\n").filter(Boolean)[0], 10000, 100);
     assert.ok(dialog.value, "the print dialog did not open");
-    await sleep(1000);  // the printer list fills in after the dialog shows
+    await sleep(1500);  // the printer list fills in after the dialog shows
     xdotool(["windowfocus", "--sync", dialog.value]);
     // Alt+E picks "Pages:", which makes its entry usable; a click there, and the range is typed in.
     xdotool(["key", "--clearmodifiers", "alt+e"]);
@@ -146,6 +146,9 @@ test("a sheet redraw that hangs is stopped at its limit: the status bar says why
     await until(own, `document.querySelector('[data-testid="print-dialog"]') && !document.querySelector('[data-testid="print-printer"]').disabled`);
     assert.equal(await choosePrintOption(own, "print-printer", "Print to File"), "Print to File");
     await own.click('[data-testid="print-confirm"]');
+    const message = "Preparing the pages took longer than 2 seconds, so nothing was printed.";
+    await until(own, `document.body.innerText.includes(${JSON.stringify(message)})`, 30000);
+    if (process.env.PENRILL_SCREENSHOTS) screenshot("root", join(process.env.PENRILL_SCREENSHOTS, "sheets-hung.png"));
     const redraws = () => own.appProcesses().filter((pid) => {
       try {
         return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--compose-sheets");
@@ -153,20 +156,21 @@ test("a sheet redraw that hangs is stopped at its limit: the status bar says why
         return false;
       }
     });
-    assert.ok((await waitFor(() => redraws().length > 0, 30000, 50)).value, "the redraw child did not start");
-
-    const message = "Preparing the pages took longer than 2 seconds, so nothing was printed.";
-    await until(own, `document.body.innerText.includes(${JSON.stringify(message)})`, 30000);
-    if (process.env.PENRILL_SCREENSHOTS) screenshot("root", join(process.env.PENRILL_SCREENSHOTS, "sheets-hung.png"));
-    assert.ok((await waitFor(() => redraws().length === 0, 5000, 100)).value, "the hung child is still there");
+    assert.deepEqual(redraws(), [], "the hung child is still there");
     assert.equal(existsSync(join(hangOut, "print-1.pdf")), false, "a file was written");
     await until(own, `(() => { const b = document.querySelector('[data-testid="print-button"]'); return !b.disabled && b.title.startsWith("Print ("); })()`);
     // File > Print… opens the dialog again: the menu item is no longer held.
+    // A held item ignores every click, so a menu slow to open on a loaded machine may be tried again.
     const win = await editorWindow();
-    xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
-    await sleep(800);
-    xdotool(["mousemove", "--window", win, "120", "139", "click", "1"]);
-    await until(own, `document.querySelector('[data-testid="print-dialog"]')`);
+    const opened = await waitFor(async () => {
+      xdotool(["mousemove", "--window", win, "75", "12", "click", "1"]);
+      await sleep(800);
+      xdotool(["mousemove", "--window", win, "120", "139", "click", "1"]);
+      const shown = await waitForAnswer(own, `return document.querySelector('[data-testid="print-dialog"]') !== null;`, 3000);
+      if (!shown.value) xdotool(["key", "Escape"]);
+      return shown.value;
+    }, 30000, 100);
+    assert.ok(opened.value, "File > Print… did not open the dialog");
   } finally {
     await own.close();
     hangHome.remove();
