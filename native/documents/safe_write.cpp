@@ -1,7 +1,10 @@
 #include "documents/safe_write.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -11,6 +14,7 @@
 
 #include "documents/file_io.h"
 #include "documents/os_error.h"
+#include "documents/save_backup.h"
 
 namespace penrill::documents {
 
@@ -88,10 +92,17 @@ int replace_by_rename(const std::string& target, const std::string& folder, cons
 
 std::string backup_folder() { return data_folder() + "/save-backups"; }
 
+std::string kept_folder() { return data_folder() + "/unfinished-saves"; }
+
 std::string backup_path_for(const std::string& target) {
     std::ostringstream name;
     name << backup_folder() << '/' << std::hex << std::hash<std::string>{}(target) << ".bak";
     return name.str();
+}
+
+std::function<void()>& pause_slot() {
+    static std::function<void()> pause;
+    return pause;
 }
 
 Result<std::string> read_all_at_start(int fd, std::size_t size) {
@@ -119,48 +130,104 @@ int overwrite(int fd, std::string_view bytes) {
     return 0;
 }
 
-// The old bytes an earlier in-place save of `target` kept and never dropped, or
-// nothing. Such a save was cut short, so the file itself may be torn.
-std::optional<std::string> kept_bytes_of(const std::string& target, const std::string& backup) {
-    UniqueFd in(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (!in || ::fstat(in.get(), &st) != 0) return std::nullopt;
-    auto record = read_all_at_start(in.get(), static_cast<std::size_t>(st.st_size));
-    if (!record || record.value().size() <= target.size() || record.value().compare(0, target.size(), target) != 0 ||
-        record.value()[target.size()] != '\0') {
-        return std::nullopt;
+void drop_backup(const std::string& backup) {
+    ::unlink(backup.c_str());
+    sync_folder(backup_folder());
+}
+
+// "notes.md" becomes "notes (before an unfinished save 2026-12-18 13.05.22).md", numbered when taken.
+std::string kept_name(const std::string& target) {
+    const std::string name = target.substr(target.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    const bool has_ending = dot != std::string::npos && dot > 0;
+    const std::string stem = has_ending ? name.substr(0, dot) : name;
+    const std::string ending = has_ending ? name.substr(dot) : "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
+    for (int number = 1;; ++number) {
+        std::string candidate = stem + " (before an unfinished save " + stamp;
+        if (number > 1) candidate += " " + std::to_string(number);
+        candidate += ")" + ending;
+        struct stat st;
+        if (::lstat((kept_folder() + "/" + candidate).c_str(), &st) != 0) return candidate;
     }
-    return record.value().substr(target.size() + 1);
+}
+
+// Keeps the bytes a save found as a file of their own that says what it is, for a
+// file that has moved on since that save: they are never written over it.
+bool keep_aside(const SaveBackup& backup) {
+    if (make_folders(kept_folder()) != 0) return false;
+    const std::string name = kept_name(backup.target);
+    const std::string kept = kept_folder() + "/" + name;
+    if (replace_by_rename(kept, kept_folder(), name, backup.old_bytes, nullptr) != 0) return false;
+    std::fprintf(stderr, "penrill: %s changed after a save that did not finish; the bytes from before that save are in %s\n",
+                 backup.target.c_str(), kept.c_str());
+    return true;
+}
+
+// Settles the backup an in-place save left: its old bytes go back over a file that save
+// tore, it goes when the save finished or never began, and it is kept aside when the
+// file has moved on. False while it must wait for a later try.
+bool settle_backup(const std::string& backup_path) {
+    UniqueFd in(::open(backup_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return errno == ENOENT;
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) return false;
+    auto record = read_all_at_start(in.get(), static_cast<std::size_t>(st.st_size));
+    if (!record) return false;
+    const std::optional<SaveBackup> backup = decode_save_backup(record.value());
+    if (!backup) {
+        // Nothing in it says which file it belongs to.
+        drop_backup(backup_path);
+        return true;
+    }
+    UniqueFd file(::open(backup->target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!file) {
+        // A target that is gone has nothing to put back; one that cannot be written keeps its backup.
+        if (errno != ENOENT) return false;
+        drop_backup(backup_path);
+        return true;
+    }
+    struct stat now;
+    if (::fstat(file.get(), &now) != 0) return false;
+    const std::size_t longest = std::max(backup->old_bytes.size(), backup->new_bytes ? backup->new_bytes->size : 0);
+    SaveStory story = SaveStory::elsewhere;
+    // A file longer than either side of the save cannot be part of it, and is not read.
+    if (static_cast<std::size_t>(now.st_size) <= longest) {
+        auto bytes = read_all_at_start(file.get(), static_cast<std::size_t>(now.st_size));
+        if (!bytes) return false;
+        story = story_of(bytes.value(), *backup);
+    }
+    if (story == SaveStory::torn && overwrite(file.get(), backup->old_bytes) != 0) return false;
+    if (story == SaveStory::elsewhere && !keep_aside(*backup)) return false;
+    drop_backup(backup_path);
+    return true;
 }
 
 // For a file whose folder takes no new file: the old bytes are first kept in the
-// data folder, space for the new ones is reserved, and only then is the file rewritten.
-Result<Done> write_in_place_kept(const std::string& target, std::string_view contents, const struct stat& old) {
+// data folder with the new ones' fingerprint, space for the new ones is reserved,
+// and only then is the file rewritten.
+Result<Done> write_in_place_kept(const std::string& target, std::string_view contents) {
     UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd) return last_os_error();
     if (data_folder().empty() || make_folders(backup_folder()) != 0) return CommandError{std::string(kNoBackupText)};
     const std::string backup = backup_path_for(target);
 
-    // A backup left by a cut save holds the last whole bytes, where the file may now
-    // be torn: it stays as it is, and this save keeps nothing newer in its place.
-    std::optional<std::string> old_bytes = kept_bytes_of(target, backup);
-    const bool kept_earlier = old_bytes.has_value();
-    if (!kept_earlier) {
-        auto read = read_all_at_start(fd.get(), static_cast<std::size_t>(old.st_size));
-        if (!read) return read.error();
-        old_bytes = std::move(read.value());
-        std::string record = target;
-        record.push_back('\0');
-        record += *old_bytes;
-        const std::string backup_name = backup.substr(backup_folder().size() + 1);
-        if (replace_by_rename(backup, backup_folder(), backup_name, record, nullptr) != 0) {
-            return CommandError{std::string(kNoBackupText)};
-        }
+    // A backup an earlier save of this file left is settled first, so that the bytes
+    // read next are the last whole ones and the backup's place is free.
+    if (!settle_backup(backup)) return CommandError{std::string(kNoBackupText)};
+    struct stat old;
+    if (::fstat(fd.get(), &old) != 0) return last_os_error();
+    auto read = read_all_at_start(fd.get(), static_cast<std::size_t>(old.st_size));
+    if (!read) return read.error();
+    const SaveBackup record{target, std::move(read.value()), fingerprint_of(contents)};
+    const std::string backup_name = backup.substr(backup_folder().size() + 1);
+    if (replace_by_rename(backup, backup_folder(), backup_name, encode_save_backup(record), nullptr) != 0) {
+        return CommandError{std::string(kNoBackupText)};
     }
-    auto drop_backup = [&] {
-        ::unlink(backup.c_str());
-        sync_folder(backup_folder());
-    };
 
     // A full disk fails here, before a byte of the old file is cut; holes in a sparse
     // old file need blocks too, so the whole new length is reserved.
@@ -168,17 +235,17 @@ Result<Done> write_in_place_kept(const std::string& target, std::string_view con
         if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
             errno != EOPNOTSUPP) {
             const int err = errno;
-            // Nothing was cut; an earlier backup still waits for the next start.
-            if (!kept_earlier) drop_backup();
+            drop_backup(backup);
             return os_error(err);
         }
     }
     if (int err = overwrite(fd.get(), contents)) {
         // Put the old bytes back now; if even that fails the backup stays for the next start.
-        if (overwrite(fd.get(), *old_bytes) == 0) drop_backup();
+        if (overwrite(fd.get(), record.old_bytes) == 0) drop_backup(backup);
         return os_error(err);
     }
-    drop_backup();
+    if (pause_slot()) pause_slot()();
+    drop_backup(backup);
     return Done{};
 }
 
@@ -200,7 +267,7 @@ Result<Done> write_whole_file(const std::string& target, const std::string& fold
     const int err = replace_by_rename(target, folder, name, contents, old);
     if (err == 0) return Done{};
     // A writable file in a folder we may not add to is still saved, in place.
-    if (old && (err == EACCES || err == EPERM)) return write_in_place_kept(target, contents, *old);
+    if (old && (err == EACCES || err == EPERM)) return write_in_place_kept(target, contents);
     return os_error(err);
 }
 
@@ -215,27 +282,9 @@ void restore_interrupted_saves() {
         if (name.size() > 4 && name.substr(name.size() - 4) == ".bak") names.emplace_back(name);
     }
     ::closedir(dir);
-    for (const auto& name : names) {
-        const std::string path = folder + "/" + name;
-        UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st;
-        if (!in || ::fstat(in.get(), &st) != 0) continue;
-        auto record = read_all_at_start(in.get(), static_cast<std::size_t>(st.st_size));
-        if (!record) continue;
-        const auto split = record.value().find('\0');
-        if (split == std::string::npos) {
-            ::unlink(path.c_str());
-            continue;
-        }
-        const std::string target = record.value().substr(0, split);
-        const std::string_view old_bytes = std::string_view(record.value()).substr(split + 1);
-        UniqueFd out(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        // A target that is gone has nothing to put back; one that cannot be written keeps its backup.
-        if (!out && errno != ENOENT) continue;
-        if (out && overwrite(out.get(), old_bytes) != 0) continue;
-        ::unlink(path.c_str());
-    }
-    sync_folder(folder);
+    for (const auto& name : names) (void)settle_backup(folder + "/" + name);
 }
+
+void set_in_place_save_pause(std::function<void()> pause) { pause_slot() = std::move(pause); }
 
 }  // namespace penrill::documents

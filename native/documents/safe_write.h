@@ -2,6 +2,7 @@
 // Writing a whole file so that it is always either its old or its new bytes,
 // and keeping the program's data folder where interrupted in-place saves are
 // kept aside until they finish.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -31,7 +32,14 @@ std::string user_data_folder();
 Result<std::monostate> write_whole_file(const std::string& target, const std::string& folder, const std::string& name,
                                         std::string_view contents, const struct stat* old);
 
-/// Puts back the old bytes of every in-place save that a crash cut short; run once at start-up.
+/// Settles the backup of every in-place save that a crash cut short; run once at start-up.
+/// The old bytes go back only over a file that save tore; a file that finished the save
+/// or never saw it stays, and one that changed since keeps its bytes while the old ones
+/// are kept aside under "unfinished-saves" in the data folder.
 void restore_interrupted_saves();
+
+/// Test seam: runs inside an in-place save once the file holds all its new bytes, just
+/// before the save's backup is dropped. Empty by default.
+void set_in_place_save_pause(std::function<void()> pause);
 
 }  // namespace penrill::documents

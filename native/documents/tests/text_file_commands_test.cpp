@@ -322,6 +322,44 @@ TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"doc.md"});
     }
     EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+
+    // Kills once an in-place save's last byte is on disk and before its backup goes: the
+    // backup then holds bytes older than the file, and the next start must keep the save.
+    const std::string path = locked + "/doc.md";
+    for (int trial = 0; trial < 4; ++trial) {
+        const std::string& before = trial % 2 ? newer : older;
+        const std::string& after = trial % 2 ? older : newer;
+        put_file(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        int markers[2];
+        ASSERT_EQ(::pipe(markers), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(markers[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            set_in_place_save_pause([fd = markers[1]] {
+                (void)!::write(fd, "p", 1);
+                for (;;) ::pause();
+            });
+            (void)write_text_file(path, after);
+            ::_exit(0);
+        }
+        ::close(markers[1]);
+        const bool paused = read_markers_until(markers[0], 'p') == "p";
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(markers[0]);
+        ASSERT_TRUE(paused) << "trial " << trial << ": the save never reached the end of its overwrite";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(file_bytes(path).size(), after.size());
+        ASSERT_EQ(names_in(data.path() + "/save-backups").size(), 1u);
+        restore_interrupted_saves();
+        EXPECT_TRUE(file_bytes(path) == after) << "trial " << trial << ": older bytes went back over a finished save";
+        EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "/unfinished-saves"));
 }
 
 TEST_F(WriteTextFile, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
@@ -367,21 +405,104 @@ TEST_F(WriteTextFile, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
     EXPECT_EQ(file_bytes(path), older);
 }
 
-TEST_F(WriteTextFile, AStartPutsBackTheOldBytesOfACutInPlaceSave) {
+// An in-place save of `bytes` over `path`, as a user who may not add files to its folder,
+// stopped at `limit` bytes: it fails there when `on_limit` ignores the signal, and is
+// killed by it otherwise ("<killed>").
+std::string in_place_save_stopped_at(const std::string& path, const std::string& bytes, rlim_t limit,
+                                     void (*on_limit)(int)) {
+    return in_child([&] {
+               ::signal(SIGXFSZ, on_limit);
+               struct rlimit cap = {limit, limit};
+               ::setrlimit(RLIMIT_FSIZE, &cap);
+               return error_of(write_text_file(path, bytes));
+           }, true)
+        .value_or("<killed>");
+}
+
+TEST_F(WriteTextFile, ACutInPlaceSavesOldBytesGoBackOnlyOverTheFileItTore) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to save as a user who may not add files to the folder";
+    const std::string locked = dir / "locked";
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    const std::string path = locked + "/doc.md";
+    const std::string backups = data.path() + "/save-backups";
+    const std::string kept = data.path() + "/unfinished-saves";
+    const std::string older = "the text before the save\n";
+    const std::string saved(8192, 's');
+    constexpr rlim_t cut_at = 2048;
+
+    struct Case {
+        const char* what;
+        std::function<void()> afterwards;  // what happened to the file after the cut save
+        std::optional<std::string> file;   // what it must hold after the next start or save; nothing: gone
+        bool kept_aside;
+    };
+    const std::vector<Case> cases = {
+        {"torn by the cut save", [] {}, older, false},
+        {"the save's bytes all written before the kill", [&] { put_file(path, saved); }, saved, false},
+        {"a newer save through a new file", [&] { ASSERT_EQ(error_of(write_text_file(path, "newest\n")), "<ok>"); },
+         "newest\n", true},
+        {"mended by another program", [&] { put_file(path, "mended by hand\n"); }, "mended by hand\n", true},
+        {"deleted", [&] { std::filesystem::remove(path); }, std::nullopt, false},
+    };
+    // What comes next: a start, or another in-place save that fails part-way.
+    for (const bool at_start : {true, false}) {
+        for (const auto& c : cases) {
+            if (!at_start && !c.file) continue;
+            const std::string what = std::string(c.what) + (at_start ? ", then a start" : ", then a failing save");
+            std::filesystem::remove_all(kept);
+            put_file(path, older);
+            ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+            ASSERT_EQ(in_place_save_stopped_at(path, saved, cut_at, SIG_DFL), "<killed>") << what;
+            ASSERT_EQ(file_bytes(path), saved.substr(0, cut_at)) << what;
+            ASSERT_EQ(names_in(backups).size(), 1u) << what;
+            c.afterwards();
+            if (at_start) {
+                restore_interrupted_saves();
+            } else {
+                EXPECT_NE(in_place_save_stopped_at(path, std::string(6000, 'x'), cut_at, SIG_IGN), "<ok>") << what;
+            }
+            if (c.file) {
+                const std::string now = file_bytes(path);
+                EXPECT_TRUE(now == *c.file) << what << ": " << now.size() << " bytes, starting " << now.substr(0, 30);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path)) << what;
+            }
+            EXPECT_TRUE(names_in(backups).empty()) << what;
+            // Bytes that may no longer go back are kept aside, under a name that says what they are.
+            const auto aside = std::filesystem::exists(kept) ? names_in(kept) : std::vector<std::string>{};
+            ASSERT_EQ(aside.size(), c.kept_aside ? 1u : 0u) << what;
+            if (c.kept_aside) {
+                EXPECT_TRUE(aside[0].starts_with("doc (before an unfinished save ") && aside[0].ends_with(").md")) << aside[0];
+                EXPECT_EQ(file_bytes(kept + "/" + aside[0]), older) << what;
+            }
+        }
+    }
+}
+
+TEST_F(WriteTextFile, AStartKeepsAsideABackupThatCannotTellWhichSaveItBelongsTo) {
+    // Records from before saves named their new bytes: whatever the file holds now may be newer.
     const std::string path = dir / "cut.md";
-    put_file(path, "new text that was cut sh");
-    std::string record = path;
-    record.push_back('\0');
-    record += "the whole old text\n";
-    put_file(data.path() + "/save-backups/1f.bak", record);
+    put_file(path, "the file as it is now\n");
+    put_file(data.path() + "/save-backups/1f.bak", path + std::string(1, '\0') + "the whole old text\n");
+    put_file(data.path() + "/save-backups/2f.bak", std::string(dir / "same.md") + std::string("\0same", 5));
+    put_file(dir / "same.md", "same");
     put_file(data.path() + "/save-backups/gone.bak", std::string(dir / "gone.md") + std::string("\0old", 4));
+    put_file(data.path() + "/save-backups/junk.bak", "no target in it");
     restore_interrupted_saves();
-    EXPECT_EQ(file_bytes(path), "the whole old text\n");
+    EXPECT_EQ(file_bytes(path), "the file as it is now\n");
+    EXPECT_EQ(file_bytes(dir / "same.md"), "same");
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.md"));
     EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+    const auto aside = names_in(data.path() + "/unfinished-saves");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].starts_with("cut (before an unfinished save ")) << aside[0];
+    EXPECT_EQ(file_bytes(data.path() + "/unfinished-saves/" + aside[0]), "the whole old text\n");
 }
 
 TEST_F(WriteTextFile, AnInPlaceSaveOverACutOneKeepsTheLastWholeBytes) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to save as a user who may not add files to the folder";
     // A cut save whose backup was not put back yet: the file torn, the backup whole.
     const std::string locked = dir / "locked";
     std::filesystem::create_directory(locked);
@@ -389,40 +510,22 @@ TEST_F(WriteTextFile, AnInPlaceSaveOverACutOneKeepsTheLastWholeBytes) {
     ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
     const std::string path = locked + "/doc.md";
     const std::string whole = "the whole old text\n";
-    std::ostringstream backup;
-    backup << data.path() << "/save-backups/" << std::hex << std::hash<std::string>{}(path) << ".bak";
     auto cut_save_left = [&] {
-        put_file(path, "cut new te");
+        put_file(path, whole);
         ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-        put_file(backup.str(), path + std::string(1, '\0') + whole);
-        ASSERT_EQ(::chmod((data.path() + "/save-backups").c_str(), 0777), 0);
-    };
-
-    // A save stopped at its first kilobyte: failing there when the signal is ignored, killed by it otherwise.
-    auto save_stopped_at_1k = [&](void (*on_limit)(int)) {
-        return as_nobody([&] {
-            return in_child([&] {
-                ::signal(SIGXFSZ, on_limit);
-                struct rlimit limit = {1024, 1024};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                return error_of(write_text_file(path, std::string(4096, 'n')));
-            }).value_or("<killed>");
-        });
+        ASSERT_EQ(in_place_save_stopped_at(path, std::string(4096, 'c'), 1024, SIG_DFL), "<killed>");
+        ASSERT_EQ(file_bytes(path), std::string(1024, 'c'));
     };
 
     // A save that fails part-way puts back the whole bytes, not the torn ones it found.
     cut_save_left();
-    auto failed = save_stopped_at_1k(SIG_IGN);
-    if (!failed) GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(*failed, "File too large (os error 27)");
+    EXPECT_EQ(in_place_save_stopped_at(path, std::string(4096, 'n'), 1024, SIG_IGN), "File too large (os error 27)");
     EXPECT_EQ(file_bytes(path), whole);
     EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
 
     // A save that is cut again leaves the whole bytes for the next start.
     cut_save_left();
-    auto killed = save_stopped_at_1k(SIG_DFL);
-    ASSERT_TRUE(killed);
-    EXPECT_EQ(*killed, "<killed>");
+    EXPECT_EQ(in_place_save_stopped_at(path, std::string(4096, 'n'), 1024, SIG_DFL), "<killed>");
     restore_interrupted_saves();
     EXPECT_EQ(file_bytes(path), whole);
 
@@ -433,6 +536,7 @@ TEST_F(WriteTextFile, AnInPlaceSaveOverACutOneKeepsTheLastWholeBytes) {
     EXPECT_EQ(*saved, "<ok>");
     EXPECT_EQ(file_bytes(path), "new whole text\n");
     EXPECT_TRUE(names_in(data.path() + "/save-backups").empty());
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "/unfinished-saves"));
 }
 
 }  // namespace
