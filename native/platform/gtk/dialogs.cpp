@@ -66,6 +66,16 @@ std::string path_of(GFile* file) {
     return out;
 }
 
+// Modal and kept over the window: while a dialog is up, no key or click reaches the
+// page behind it, even when the window itself has the keyboard focus.
+void show_over(GtkWindow* parent, GtkWidget* dialog) {
+    GtkWindow* window = GTK_WINDOW(dialog);
+    if (parent) gtk_window_set_transient_for(window, parent);
+    gtk_window_set_modal(window, TRUE);
+    gtk_window_set_destroy_with_parent(window, TRUE);
+    gtk_widget_show(dialog);
+}
+
 void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
     Json answer = nullptr;
@@ -109,7 +119,7 @@ void show_open(GtkWindow* parent, CommandCall& call) {
     if (start.empty() && directory) start = g_get_home_dir();
     if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
-    gtk_widget_show(dialog);
+    show_over(parent, dialog);
 }
 
 void show_save(GtkWindow* parent, CommandCall& call) {
@@ -137,7 +147,7 @@ void show_save(GtkWindow* parent, CommandCall& call) {
         }
     }
     g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
-    gtk_widget_show(dialog);
+    show_over(parent, dialog);
 }
 
 void show_message(GtkWindow* parent, CommandCall& call) {
@@ -158,7 +168,7 @@ void show_message(GtkWindow* parent, CommandCall& call) {
     std::string title = text_option(options, "title");
     if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
-    gtk_widget_show(dialog);
+    show_over(parent, dialog);
 }
 
 }  // namespace
