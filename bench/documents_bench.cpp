@@ -2,6 +2,7 @@
 // against plain file calls on the same bytes. Prints numbers; asserts nothing.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "documents/command_dispatcher.h"
+#include "documents/safe_write.h"
 
 namespace {
 
@@ -127,6 +129,33 @@ int main(int argc, char** argv) {
     report("write_text_file (JSON in/out)", write_ours, write_sync, "plain write + fsync");
     const double parse_only = median_ms(runs, [&] { Json parsed = Json::parse(write_args); (void)parsed; });
     std::printf("%-34s %9.2f ms   (the shell's share of the write call)\n", "JSON parse of the write args", parse_only);
+
+    // A folder that takes no new file: the save keeps a backup, then writes the file in place.
+    const fs::path locked = dir / "locked";
+    const fs::path data = dir / "data";
+    fs::create_directories(locked);
+    fs::create_directories(data);
+    const std::string in_place = (locked / "doc.md").string();
+    plain_write(in_place, text, false);
+    ::chmod(in_place.c_str(), 0666);
+    ::chmod(data.c_str(), 0777);
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(locked.c_str(), 0555);
+    penrill::documents::set_data_folder(data.string());
+    const std::string in_place_args = Json{{"path", in_place}, {"contents", text}}.dump();
+    // Root may add files anywhere, so the saves run in a child that gave that up.
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+        const double in_place_ours = median_ms(runs, [&] { (void)call("write_text_file", in_place_args); });
+        report("write_text_file in place", in_place_ours, write_sync, "plain write + fsync");
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(locked.c_str(), 0755);
 
     const fs::path tree = dir / "tree";
     make_tree(tree, 4000, 17);

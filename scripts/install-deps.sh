@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ pkg-config make clang libclang-rt-14-dev
-  libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libgtest-dev
+  libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libxxhash-dev libgtest-dev
   nodejs npm
   xvfb xauth xdotool imagemagick webkit2gtk-driver chromium
   libpoppler-glib-dev cups-daemon cups-client poppler-utils

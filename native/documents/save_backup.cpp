@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <xxhash.h>
 
 namespace penrill::documents {
 
@@ -9,12 +10,8 @@ namespace {
 
 constexpr std::string_view kMagic = "penrill in-place save\n";
 
-// FNV-1a: fixed by its definition, so a record outlives the build that wrote it.
-std::uint64_t hash_of(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
-    return hash;
-}
+// XXH3's output is fixed by its specification, so a record outlives the build that wrote it.
+std::uint64_t hash_of(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 void put_u64(std::string& out, std::uint64_t value) {
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
