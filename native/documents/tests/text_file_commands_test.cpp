@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -278,6 +279,8 @@ TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
         ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
         ASSERT_EQ(::chmod(folder.c_str(), folder == locked ? 0755 : 0777), 0);
         int killed_mid_save = 0;
+        int torn = 0;
+        int whole_with_backup = 0;
         for (int trial = 0; trial < trials; ++trial) {
             int markers[2];
             ASSERT_EQ(::pipe(markers), 0);
@@ -311,13 +314,25 @@ TEST_F(WriteTextFile, KilledSavesLeaveOldOrNewBytesAndNoTempFile) {
             for (char c; ::read(markers[0], &c, 1) == 1;) after += c;
             ::close(markers[0]);
             if (after.empty() || after.back() == 'b') ++killed_mid_save;
+            // The child's saves alternate from `newer`; the last one begun was cut.
+            const bool cut_save_wrote_newer = (2 + std::count(after.begin(), after.end(), 'b')) % 2 == 1;
+            const std::string cut = file_bytes(path);
+            const bool whole = cut == older || cut == newer;
+            if (!whole) ++torn;
+            const std::string backups = data.path() + "/save-backups";
+            if (whole && std::filesystem::exists(backups) && !names_in(backups).empty()) ++whole_with_backup;
             restore_interrupted_saves();
             const std::string now = file_bytes(path);
-            EXPECT_TRUE(now == older || now == newer) << folder << " trial " << trial << ": " << now.size() << " bytes";
+            // A start leaves a whole file as it is, and puts a torn one back to the bytes before its save.
+            const std::string& expected = whole ? cut : cut_save_wrote_newer ? older : newer;
+            EXPECT_TRUE(now == expected) << folder << " trial " << trial << ": " << now.size() << " bytes, "
+                                         << (whole ? "whole" : "torn") << " before the start";
             // A kill between link and rename may leave the one fixed name; the next save reuses it.
             for (const auto& name : names_in(folder)) EXPECT_TRUE(name == "doc.md" || name == ".doc.md.penrill-save") << name;
         }
         EXPECT_GT(killed_mid_save, 0) << folder;
+        std::printf("%s: %d of %d kills came inside a save; %d left the file torn, %d left it whole beside a backup\n",
+                    folder == locked ? "in place" : "by rename", killed_mid_save, trials, torn, whole_with_backup);
         ASSERT_EQ(error_of(write_text_file(path, "done")), "<ok>");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"doc.md"});
     }
