@@ -31,7 +31,7 @@ bool read_size(std::string_view& text, char end, std::size_t& size) {
     return true;
 }
 
-std::size_t block_count(std::size_t size) { return (size + kFingerprintBlock - 1) / kFingerprintBlock; }
+std::size_t block_count(std::size_t size) { return size / kFingerprintBlock + (size % kFingerprintBlock != 0); }
 
 }  // namespace
 
@@ -73,7 +73,9 @@ std::optional<SaveBackup> decode_save_backup(std::string_view record) {
     Fingerprint print;
     if (!read_size(record, ' ', old_size) || !read_size(record, '\n', print.size)) return std::nullopt;
     const std::size_t blocks = block_count(print.size);
-    if (old_size > record.size() || record.size() - old_size != 8 * (blocks + 1)) return std::nullopt;
+    if (old_size > record.size()) return std::nullopt;
+    const std::size_t hashes = record.size() - old_size;
+    if (hashes % 8 != 0 || hashes / 8 != blocks + 1) return std::nullopt;
     backup.old_bytes = record.substr(0, old_size);
     record.remove_prefix(old_size);
     print.whole = take_u64(record);

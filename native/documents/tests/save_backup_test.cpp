@@ -38,7 +38,9 @@ TEST(SaveBackupRecord, ReadsBackWhatWasWrittenAndRefusesTheRest) {
     EXPECT_FALSE(older->new_bytes);
 
     for (const std::string& bad : {std::string("no target at all"), std::string("\0x", 2), record.substr(0, record.size() - 1),
-                                   record + "x", std::string("penrill in-place save\n/a.md\0") + "1 2\n"}) {
+                                   record + "x", std::string("penrill in-place save\n/a.md\0", 28) + "1 2\n",
+                                   std::string("penrill in-place save\n/a.md\0", 28) + "0 18446744073709551615\n" +
+                                       std::string(16, 'h')}) {
         EXPECT_FALSE(decode_save_backup(bad)) << bad.size();
     }
 }
