@@ -5,6 +5,7 @@
  */
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { invokeCommand, isDesktopShell, isMacPlatform } from "../platform/desktop";
+import { useFocusReturn } from "../shell/focus-return";
 import { previewSheet } from "./page-layout";
 import {
   checkPageList,
@@ -144,6 +145,9 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
       current = false;
     };
   }, [desktop]);
+
+  // Cancelled or handed on, the dialog gives the focus back where it stood, before it takes it below.
+  useFocusReturn(dialog);
 
   // The first enabled control takes the focus on opening and again once the printers are known.
   // Layout effects here and for the keys below: the dialog answers the keyboard from the moment it

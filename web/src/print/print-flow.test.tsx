@@ -109,6 +109,35 @@ describe("usePrintFlow", () => {
     expect(setMode).not.toHaveBeenCalledWith("b", expect.anything());
   });
 
+  test("the source view that comes back gets the caret where it stood, in its new text area, once that area is on the page", () => {
+    const sourceArea = () => {
+      const area = document.createElement("textarea");
+      area.className = "source-editor";
+      area.value = "alpha\nbeta gamma\n";
+      return document.body.appendChild(area);
+    };
+    const before = sourceArea();
+    before.focus();
+    before.setSelectionRange(8, 11, "backward");
+    render(<Harness tab={{ id: "a", mode: "source" }} />);
+    act(() => flow.startPrint());
+    before.remove();
+    showEditor();
+    act(() => vi.advanceTimersByTime(100));
+    closeDialog();
+    afterPrint();
+    expect(setMode).toHaveBeenLastCalledWith("a", "source");
+
+    // The view comes back a few frames later and, as the source view does, takes the focus at its start.
+    act(() => vi.advanceTimersByTime(100));
+    const after = sourceArea();
+    after.focus();
+    after.setSelectionRange(0, 0);
+    act(() => vi.advanceTimersByTime(50));
+    expect(document.activeElement).toBe(after);
+    expect([after.selectionStart, after.selectionEnd, after.selectionDirection]).toEqual([8, 11, "backward"]);
+  });
+
   test("one print at a time: no second start until the print has ended, and an afterprint while the dialog is up ends nothing", () => {
     render(<Harness tab={{ id: "a", mode: "source" }} />);
     act(() => flow.startPrint());

@@ -6,6 +6,7 @@
  */
 import { useCallback, useEffect, useRef, useState } from "react";
 import { primaryModifierPressed, type ModifierState } from "../platform/desktop";
+import { returnFocus, takeFocusPlace, type FocusPlace } from "../shell/focus-return";
 import type { TabMode } from "../shell/store";
 
 /** How long the flow waits for the formatted editor before it opens the dialog anyway. */
@@ -37,6 +38,28 @@ export function isPrintShortcut(event: PrintKey, mac?: boolean): boolean {
 
 function formattedEditorShown(): boolean {
   return document.querySelector(".ProseMirror") !== null;
+}
+
+/** The source view's text area. */
+const sourceAreaSelector = "textarea.source-editor";
+
+/**
+ * Gives the caret back to the source view that a print replaced: its text area is a new element
+ * once the view is back, so the place is handed over by offsets as soon as it is on the page.
+ */
+function returnToSource(place: FocusPlace): void {
+  const begun = performance.now();
+  const handOver = () => {
+    const area = document.querySelector<HTMLTextAreaElement>(sourceAreaSelector);
+    if (!area || area === place.element) {
+      if (performance.now() - begun < editorWaitMs) requestAnimationFrame(handOver);
+      return;
+    }
+    // The new area takes the focus itself; anything else the user chose meanwhile keeps it.
+    const active = document.activeElement;
+    if (!active || active === document.body || active === area) returnFocus(place, area);
+  };
+  requestAnimationFrame(handOver);
 }
 
 /** The tab a print starts from. */
@@ -80,6 +103,8 @@ export function usePrintFlow(
   const [busy, setBusy] = useState(false);
   const phase = useRef<PrintPhase>("idle");
   const switchedTab = useRef<string | null>(null);
+  // Where the caret stood in the source view that the print switched away from.
+  const sourcePlace = useRef<FocusPlace | null>(null);
 
   const startPrint = useCallback(() => {
     const { tab: current, hooks: dialog } = latest.current;
@@ -89,6 +114,8 @@ export function usePrintFlow(
     dialog.hold();
     if (current.mode === "source") {
       switchedTab.current = current.id;
+      const place = takeFocusPlace();
+      sourcePlace.current = place?.element.matches(sourceAreaSelector) ? place : null;
       latest.current.setMode(current.id, "rich");
     }
     const begun = performance.now();
@@ -106,8 +133,12 @@ export function usePrintFlow(
     phase.current = "idle";
     setBusy(false);
     const id = switchedTab.current;
+    const place = sourcePlace.current;
     switchedTab.current = null;
-    if (id !== null) latest.current.setMode(id, "source");
+    sourcePlace.current = null;
+    if (id === null) return;
+    latest.current.setMode(id, "source");
+    if (place) returnToSource(place);
   }, []);
 
   const jobSubmitted = useCallback(() => {

@@ -1,5 +1,6 @@
 /** The modal question that guards every destructive step. */
 import { useLayoutEffect, useRef } from "react";
+import { useFocusReturn } from "./focus-return";
 import { useFocusTrap } from "./focus-trap";
 
 /** Texts and handlers of a confirm dialog. */
@@ -13,7 +14,10 @@ export interface ConfirmDialogProps {
   onCancel(): void;
 }
 
-/** A modal question whose cancel button takes the focus, so Return never confirms by accident. */
+/**
+ * A modal question whose cancel button takes the focus, so Return never confirms by accident;
+ * when it closes, the focus goes back where it stood.
+ */
 export function ConfirmDialog({
   title,
   message,
@@ -25,6 +29,7 @@ export function ConfirmDialog({
 }: ConfirmDialogProps) {
   const cancelButton = useRef<HTMLButtonElement>(null);
   const box = useRef<HTMLDivElement>(null);
+  useFocusReturn(box);
   useFocusTrap(box);
   // Before the page takes its next key, so none reaches the document behind the question.
   useLayoutEffect(() => {

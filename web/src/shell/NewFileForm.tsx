@@ -1,5 +1,6 @@
 /** The inline name field of the file pane's "New file". */
 import { useEffect, useRef, useState } from "react";
+import { useFocusReturn } from "./focus-return";
 
 /** Where the form stands and what it reports. */
 export interface NewFileFormProps {
@@ -12,11 +13,15 @@ export interface NewFileFormProps {
 export function NewFileForm({ depth, onCreate, onCancel }: NewFileFormProps) {
   const [name, setName] = useState("");
   const input = useRef<HTMLInputElement>(null);
+  const form = useRef<HTMLFormElement>(null);
+  // Created or cancelled, the form leaves the page: the focus goes back where it stood before.
+  useFocusReturn(form);
   useEffect(() => {
     input.current?.focus();
   }, []);
   return (
     <form
+      ref={form}
       className="file-create"
       style={{ paddingLeft: 10 + 14 * depth }}
       onSubmit={(event) => {
