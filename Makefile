@@ -14,7 +14,7 @@ test: native
 deps:
 	bash scripts/install-deps.sh
 
-web/node_modules/.package-lock.json: web/package-lock.json | deps
+web/node_modules/.package-lock.json: web/package-lock.json $(wildcard web/patches/*.patch) | deps
 	cd web && npm ci --no-audit --no-fund
 
 web: web/node_modules/.package-lock.json

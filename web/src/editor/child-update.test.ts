@@ -1,10 +1,10 @@
-// The view's module is imported by its own name so that it is the copy the
-// bundler gave the ranged child update to.
 import { describe, expect, it } from "vitest";
 import { Fragment, Schema, Slice, type Node as ProseNode } from "prosemirror-model";
 import { EditorState, Plugin, PluginKey, TextSelection, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, EditorView, type NodeView } from "prosemirror-view";
-import { childUpdate } from "./child-update";
+import { childUpdate, installRangedChildUpdate } from "./child-update";
+
+installRangedChildUpdate();
 
 const schema = new Schema({
   nodes: {

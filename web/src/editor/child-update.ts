@@ -18,6 +18,8 @@
  */
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Decoration, DecorationSource, EditorView } from "@milkdown/kit/prose/view";
+// The hooks come from this program's patch to the view (patches/prosemirror-view+*.patch).
+import { setChildUpdateHooks } from "prosemirror-view";
 
 /** The parts of the view's tree descriptions this update reads and writes. */
 interface Desc {
@@ -64,7 +66,7 @@ interface Updater {
   destroyRest(): void;
 }
 
-/** The view's own classes, handed over by the module that defines them. */
+/** The view's own classes, handed over by the view with each call. */
 export interface ViewInternals {
   ViewTreeUpdater: new (top: Desc, lock: globalThis.Node | null, view: EditorView) => Updater;
   NodeViewDesc: abstract new (...args: never[]) => object;
@@ -342,4 +344,12 @@ function renderRange(desc: Desc, view: EditorView, from: number, to: number): vo
   while (dom && dom !== stop) dom = remove(dom);
   const tracked = view as unknown as { trackWrites: globalThis.Node | null };
   if (written && tracked.trackWrites === parent) tracked.trackWrites = null;
+}
+
+/** Makes the view call this module's update and damage note; called once, before any view is made. */
+export function installRangedChildUpdate(): void {
+  setChildUpdateHooks({
+    updateChildren: (desc, view, pos, internals) => updateDocumentChildren(desc, view, pos, internals as unknown as ViewInternals),
+    noteDamage,
+  });
 }

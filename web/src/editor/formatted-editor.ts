@@ -38,6 +38,10 @@ import { placeCaretPerFrame } from "./drawn-caret";
 import { loadEditorFonts, type LoadingFonts } from "./editor-fonts";
 import { replaceDropLine } from "./drop-indicator";
 import { codeBlockStylesFirst } from "./code-block-styles";
+import { installRangedChildUpdate } from "./child-update";
+
+// Every document view updates its blocks over the changed range only.
+installRangedChildUpdate();
 
 /** The placeholder shown in an empty document. */
 export const placeholderText = "Write, or type / to insert";
