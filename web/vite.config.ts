@@ -1,14 +1,12 @@
 import { defaultClientConditions, defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { contentPolicyPlugin } from "./content-policy";
-import { caretLayerRules } from "./caret-layer-rules";
 import { checkPatchedModules } from "./patched-modules";
 
 export default defineConfig({
   base: "/",
   publicDir: "public",
   plugins: [react(), contentPolicyPlugin(), checkPatchedModules()],
-  css: { postcss: { plugins: [caretLayerRules()] } },
   // The parser runs in the page and in workers: packages resolve to the builds that run in both
   // (the character-reference decoder's browser build reads through `document`, which a worker has not).
   resolve: { conditions: ["worker", ...defaultClientConditions] },

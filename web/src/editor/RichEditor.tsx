@@ -1,6 +1,6 @@
 /** The formatted view: a Crepe editor that hands every change of its text to the store. */
 import { memo, startTransition, useEffect, useRef, useState } from "react";
-import "@milkdown/crepe/theme/common/style.css";
+import "./crepe-theme.css";
 import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
 import { afterNextFrame } from "./after-frame";

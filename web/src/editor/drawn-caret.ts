@@ -12,17 +12,16 @@
  * of the caret (and every blink) laid out that element again, a pass over all
  * of its blocks. Here the caret is drawn in a layer of its own beside the
  * editable element, where a move lays out that layer alone; the stylesheet
- * rules that draw it follow it there (caret-layer-rules.ts).
+ * rules that draw it address it there (editor-cursors.css).
  */
-import { editorStateOptionsCtx } from "@milkdown/kit/core";
-import type { Ctx } from "@milkdown/kit/ctx";
 import { Mark, type ResolvedPos } from "@milkdown/kit/prose/model";
 import { Plugin, type EditorState } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
+import { $prose } from "@milkdown/kit/utils";
+import { createVirtualCursor } from "prosemirror-virtual-cursor";
 import { caretLayerClass } from "./caret-layer";
 import "./drawn-caret.css";
 
-const libraryKey = "prosemirror-virtual-cursor$";
 const caretClass = "prosemirror-virtual-cursor";
 
 /** The caret's place and look, as the library computes them. */
@@ -135,13 +134,8 @@ function framedCaret(library: Plugin): Plugin {
   });
 }
 
-/** Configures the editor to draw the library's caret in a layer of its own, placed once per frame. */
-export function placeCaretPerFrame(ctx: Ctx): void {
-  ctx.update(editorStateOptionsCtx, (previous) => (options) => {
-    const made = previous(options);
-    const plugins = made.plugins?.map((plugin) =>
-      (plugin.spec.key as { key?: string } | undefined)?.key === libraryKey ? framedCaret(plugin) : plugin,
-    );
-    return { ...made, plugins };
-  });
-}
+/**
+ * The library's caret, as Crepe makes it, drawn in a layer of its own and placed once per
+ * frame; it stands in for Crepe's, which the editor is configured without.
+ */
+export const drawnCaret = $prose(() => framedCaret(createVirtualCursor({ skipWarning: ["inlineCode"] })));

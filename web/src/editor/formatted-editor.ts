@@ -1,5 +1,6 @@
 /** Builds the formatted editor: Crepe with the program's settings, slash-menu items and extensions. */
 import { Crepe } from "@milkdown/crepe";
+import { setCodeMirrorTheme } from "@milkdown/crepe/feature/code-mirror";
 import { remarkCtx, remarkStringifyOptionsCtx, schemaCtx, editorViewCtx, editorViewOptionsCtx } from "@milkdown/kit/core";
 import { ParserState, SerializerState, type RemarkParser } from "@milkdown/kit/transformer";
 import type { Root } from "mdast";
@@ -34,7 +35,7 @@ import { lazyMath } from "./lazy-math";
 import { headingIdsOnOpen, syncHeadingIds } from "./heading-ids";
 import { keepListOrder } from "./list-order";
 import { listener } from "@milkdown/kit/plugin/listener";
-import { placeCaretPerFrame } from "./drawn-caret";
+import { drawnCaret } from "./drawn-caret";
 import { loadEditorFonts, type LoadingFonts } from "./editor-fonts";
 import { replaceDropLine } from "./drop-indicator";
 import { codeBlockStylesFirst } from "./code-block-styles";
@@ -131,6 +132,8 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
         },
       },
       [Crepe.Feature.CodeMirror]: options.theme === "dark" ? { theme: oneDark } : {},
+      // The caret is drawn by the program's own plugin (drawnCaret).
+      [Crepe.Feature.Cursor]: { virtual: false },
       [Crepe.Feature.ImageBlock]: {
         onUpload: readFileAsDataUrl,
         inlineOnUpload: readFileAsDataUrl,
@@ -141,19 +144,21 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   });
 
   crepe.editor.config((ctx) => {
-    // Crepe's code blocks default to the dark colour theme; the light page keeps CodeMirror's own look.
-    if (options.theme !== "dark" && ctx.isInjected("CodeMirrorThemeCtx")) ctx.set("CodeMirrorThemeCtx", []);
+    // Crepe's code blocks default to the dark colour theme (an empty theme in the options takes
+    // the default's place); the light page keeps CodeMirror's own look.
+    if (options.theme !== "dark") setCodeMirrorTheme([])(ctx);
     // Keep the common Markdown forms rather than the serializer's own defaults.
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
     ctx.update(editorViewOptionsCtx, (prev) => ({ ...prev, handlePaste: pastePictures }));
     headingIdsOnOpen(ctx);
-    placeCaretPerFrame(ctx);
   });
   // The change listener writes the whole document out at start and after edits for
   // listeners this program never registers (the store takes its text from `markdown()`).
   void crepe.editor.remove(listener);
   // The library's heading-id and list-number plugins walk the whole document on every edit.
   void crepe.editor.remove([syncHeadingIdPlugin, syncListOrderPlugin]);
+  // Before the extensions, so the caret's arrow keys come first among theirs, as Crepe's did.
+  crepe.editor.use(drawnCaret);
   replaceDropLine(crepe.editor);
   if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
   crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath).use(codeBlockStylesFirst);
