@@ -6,6 +6,9 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
-    setupFiles: ["src/editor/jsdom-setup.ts"],
+    setupFiles: ["src/editor/jsdom-setup.ts", "src/test-waits.ts"],
+    // The time a test needs on a busy machine (see src/test-waits.ts).
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

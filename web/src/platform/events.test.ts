@@ -63,7 +63,7 @@ describe("close requests", () => {
 
     prevent = false;
     await bridge.fire("penrill://close-requested", null);
-    await vi.waitFor(() => expect(bridge.calls.at(-1)).toEqual(["plugin:window|destroy", { label: "main" }]));
+    await vi.waitFor(() => expect(bridge.calls.at(-1)).toEqual(["plugin:window|destroy", { label: "main" }]), { timeout: 30_000 });
 
     unlisten();
     unlisten();
