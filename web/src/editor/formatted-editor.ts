@@ -144,8 +144,8 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   });
 
   crepe.editor.config((ctx) => {
-    // Crepe's code blocks default to the dark colour theme (an empty theme in the options takes
-    // the default's place); the light page keeps CodeMirror's own look.
+    // Crepe's code blocks default to the dark colour theme (an empty one in the options is
+    // filled in from that default, so it is set here); the light page keeps CodeMirror's own look.
     if (options.theme !== "dark") setCodeMirrorTheme([])(ctx);
     // Keep the common Markdown forms rather than the serializer's own defaults.
     ctx.update(remarkStringifyOptionsCtx, (prev) => ({ ...prev, bullet: "-" as const, rule: "-" as const }));
