@@ -39,6 +39,7 @@ import { drawnCaret } from "./drawn-caret";
 import { loadEditorFonts, type LoadingFonts } from "./editor-fonts";
 import { replaceDropLine } from "./drop-indicator";
 import { codeBlockStylesFirst } from "./code-block-styles";
+import { paperBlocks } from "./paper-blocks";
 import { installRangedChildUpdate } from "./child-update";
 
 // Every document view updates its blocks over the changed range only.
@@ -161,7 +162,7 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
   crepe.editor.use(drawnCaret);
   replaceDropLine(crepe.editor);
   if (tree) crepe.editor.use(parseOnce(layout.editorText, tree.root, tree.text));
-  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath).use(codeBlockStylesFirst);
+  crepe.editor.use(pageBreakExtension).use(diagramExtension).use(imageBlockWithAlt).use(plainListItemView).use(lazyTable).use(codeBlockArrows).use(documentEdges).use(lazyMath).use(codeBlockStylesFirst).use(paperBlocks);
   crepe.editor.use(syncHeadingIds).use(keepListOrder);
 
   let write: ((doc: ProseNode) => string) | null = null;

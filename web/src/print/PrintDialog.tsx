@@ -49,9 +49,26 @@ function printerEntries(answer: unknown): PrinterInfo[] {
   );
 }
 
-/** Prepares diagrams for paper before a native print; loaded on demand with the editor's diagram code. */
-async function diagramsOnPaper(): Promise<() => void> {
+/**
+ * Draws the printed copies of code and math blocks, then measures how far headings reach into
+ * the blocks after them; loaded on demand with the editor's code.
+ */
+async function blocksOnPaper(): Promise<void> {
+  const [{ prepareBlocksForPaper }, { keepHeadingsWithNext }] = await Promise.all([
+    import("../editor/paper-blocks"),
+    import("../editor/paper-headings"),
+  ]);
+  await prepareBlocksForPaper();
+  keepHeadingsWithNext();
+}
+
+/**
+ * Prepares the document for a native print: code and math blocks as their printed copies, and
+ * diagrams in the paper palette; resolves with the diagrams' undo.
+ */
+async function documentOnPaper(): Promise<() => void> {
   const { prepareDiagramPaper } = await import("../editor/extensions/diagram");
+  await blocksOnPaper();
   return prepareDiagramPaper();
 }
 
@@ -222,13 +239,15 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
     setSubmitError("");
     onPrint(normalized);
     if (!desktop) {
+      // The browser's own printing draws copies too at beforeprint, but with no time to load a code block's language.
+      await blocksOnPaper().catch(() => {});
       printInPage();
       return;
     }
     // WebKit prints the page as it stands, so dark-theme diagrams are redrawn for paper first on every desktop.
     let undo = () => {};
     try {
-      undo = await diagramsOnPaper();
+      undo = await documentOnPaper();
       // WebKitGTK leaves the page's own @page margin out, so the sheet's margin travels with the job.
       await invokeCommand("print_document", { job: { ...normalized, margin: clampMargin(margin) } });
       onFinished(true);
