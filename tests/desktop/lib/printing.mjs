@@ -118,13 +118,20 @@ export function wordWidth(path, word) {
   return match ? Number(match[2]) - Number(match[1]) : null;
 }
 
+const xmlEntities = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+
+/** A word as pdftotext's XHTML output writes it, read back. */
+function unescapeXml(text) {
+  return text.replace(/&(amp|lt|gt|quot|apos);/g, (_, name) => xmlEntities[name]);
+}
+
 /** Each page of the PDF with its size in points and its words with their boxes. */
 export function pageBoxes(path) {
   const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
   return html.split("<page ").slice(1).map((chunk) => {
     const [, width, height] = /width="([\d.]+)" height="([\d.]+)"/.exec(chunk);
     const words = [...chunk.matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)].map(
-      ([, xMin, yMin, xMax, yMax, text]) => ({ text, xMin: +xMin, yMin: +yMin, xMax: +xMax, yMax: +yMax }),
+      ([, xMin, yMin, xMax, yMax, text]) => ({ text: unescapeXml(text), xMin: +xMin, yMin: +yMin, xMax: +xMax, yMax: +yMax }),
     );
     return { width: Number(width), height: Number(height), words };
   });
