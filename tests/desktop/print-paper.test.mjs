@@ -31,7 +31,14 @@ const sections = (from, to) =>
 const tableRows = [
   "| Station | North | East | Height | Depth | Reading | Checked | Notes |",
   "| --- | --- | --- | --- | --- | --- | --- | --- |",
-  ...Array.from({ length: 6 }, (_, i) => `| Station${i + 1} | 55.9876 | 12.4${i}31 | 104.25 | 3.875 | 0.0${i}42 | yes | Clear |`),
+  ...Array.from({ length: 6 }, (_, i) => `| Station${i + 1} | 6172345.9876 | 512345.4${i}31 | 104.25 | 3.875 | 0.0${i}42 | yes | Clear skies and a light wind from the west, readings steady all morning |`),
+];
+
+// Four addresses side by side are wider than any paper's column: they must wrap, not stand out over the page's edge.
+const addressRows = [
+  "| First | Second | Third | Fourth |",
+  "| --- | --- | --- | --- |",
+  `| ${[1, 2, 3, 4].map((i) => `https://survey.example/stations/${i}/readings/spring run${i}`).join(" | ")} |`,
 ];
 
 const markdown = [
@@ -40,7 +47,9 @@ const markdown = [
   "```ts\n" + [1, 2, 3].map(stepLine).join("\n") + "\n" + longLine + "\n```",
   ...sections(1, 14),
   tableRows.join("\n"),
-  ...sections(15, 30),
+  ...sections(15, 22),
+  addressRows.join("\n"),
+  ...sections(23, 30),
   "```ts\n" + Array.from({ length: 120 }, (_, i) => stepLine(i + 1)).join("\n") + "\n```",
   ...sections(31, 40),
   "$$\n\\int_0^1 x^2 \\, dx = \\frac{1}{3}\n$$",
@@ -146,7 +155,14 @@ function checkReport(pdf) {
 
   // The wide table keeps its words and numbers whole.
   for (let i = 1; i <= 6; i++) assert.ok(pages.some((p) => p.words.some((w) => w.text === `Station${i}`)), `Station${i} whole`);
-  assert.equal(pages.flatMap((p) => p.words).filter((w) => w.text === "55.9876").length, 6, "numbers whole");
+  const words = pages.flatMap((p) => p.words.map((w) => w.text));
+  assert.equal(words.filter((w) => w === "6172345.9876").length, 6, "numbers whole");
+  assert.equal(words.filter((w) => /^512345\.4\d31$/.test(w)).length, 6, "numbers whole");
+  assert.equal(words.filter((w) => w === "morning").length, 6, "the long notes wrap in their column");
+  for (let i = 1; i <= 4; i++) assert.ok(words.includes(`run${i}`), `the last word of address ${i}`);
+  // Nothing wider than the column made the engine shrink the printout: body lines fill the column.
+  const widest = Math.max(...all.filter((l) => l.text.startsWith("Section")).map((l) => l.words.at(-1).xMax));
+  assert.ok(widest > pages[0].width - marginPt - 40, `body lines reach ${widest} of ${pages[0].width - marginPt}`);
   return pages;
 }
 

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { invokeCommand, isDesktopShell, isMacPlatform } from "../platform/desktop";
 import { useFocusReturn } from "../shell/focus-return";
-import { previewSheet } from "./page-layout";
+import { paperSizeMm, previewSheet } from "./page-layout";
 import {
   checkPageList,
   defaultPrintJob,
@@ -50,25 +50,26 @@ function printerEntries(answer: unknown): PrinterInfo[] {
 }
 
 /**
- * Draws the printed copies of code and math blocks, then measures how far headings reach into
- * the blocks after them; loaded on demand with the editor's code.
+ * Sets the document for paper: code and math blocks as their printed copies, then the measures
+ * taken on the blocks (how far headings reach, which tables are too wide for the column of
+ * `job`'s paper at `margin`). Loaded on demand with the editor's code.
  */
-async function blocksOnPaper(): Promise<void> {
-  const [{ prepareBlocksForPaper }, { keepHeadingsWithNext }] = await Promise.all([
+async function blocksOnPaper(job: PrintJob, margin: number): Promise<void> {
+  const [{ prepareBlocksForPaper }, { keepHeadingsWithNext }, { fitTablesToPaper, columnWidthPx }] = await Promise.all([
     import("../editor/paper-blocks"),
     import("../editor/paper-headings"),
+    import("../editor/paper-tables"),
   ]);
   await prepareBlocksForPaper();
   keepHeadingsWithNext();
+  const paper = paperSizeMm[job.paper];
+  fitTablesToPaper(columnWidthPx(job.orientation === "landscape" ? paper.height : paper.width, clampMargin(margin)));
 }
 
-/**
- * Prepares the document for a native print: code and math blocks as their printed copies, and
- * diagrams in the paper palette; resolves with the diagrams' undo.
- */
-async function documentOnPaper(): Promise<() => void> {
+/** Prepares the document for a native print, diagrams in the paper palette last; resolves with their undo. */
+async function documentOnPaper(job: PrintJob, margin: number): Promise<() => void> {
   const { prepareDiagramPaper } = await import("../editor/extensions/diagram");
-  await blocksOnPaper();
+  await blocksOnPaper(job, margin);
   return prepareDiagramPaper();
 }
 
@@ -240,14 +241,14 @@ export function PrintDialog({ margin, onMargin, onCancel, onPrint, onFinished }:
     onPrint(normalized);
     if (!desktop) {
       // The browser's own printing draws copies too at beforeprint, but with no time to load a code block's language.
-      await blocksOnPaper().catch(() => {});
+      await blocksOnPaper(normalized, margin).catch(() => {});
       printInPage();
       return;
     }
     // WebKit prints the page as it stands, so dark-theme diagrams are redrawn for paper first on every desktop.
     let undo = () => {};
     try {
-      undo = await documentOnPaper();
+      undo = await documentOnPaper(normalized, margin);
       // WebKitGTK leaves the page's own @page margin out, so the sheet's margin travels with the job.
       await invokeCommand("print_document", { job: { ...normalized, margin: clampMargin(margin) } });
       onFinished(true);
