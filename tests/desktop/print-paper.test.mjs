@@ -191,3 +191,31 @@ test("a long report prints whole lines, plain code, drawn math and headings with
     lightPages.map((p) => p.lines.map((l) => l.text)),
   );
 });
+
+test("the guide printed without scrolling shows its formula, drawn, and its code as plain code", { timeout: 120000 }, async () => {
+  const home = makeHome();
+  const outDir = join(home.dir, "printed");
+  mkdirSync(outDir);
+  const session = await startSession(home, { PENRILL_TEST_PRINT_DIR: outDir });
+  try {
+    await seedSession(session, { version: 1, activeIndex: 0, theme: "light", tabs: [] });
+    await until(session, `document.querySelector('[data-testid="guide-button"]')`, 30000);
+    await session.click('[data-testid="guide-button"]');
+    await until(session, `document.querySelectorAll(".milkdown-code-block").length >= 2`, 60000);
+    const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Guide"]).split("\n").filter(Boolean)[0], 10000, 100);
+    xdotool(["windowfocus", "--sync", found.value]);
+    assert.equal(await session.eval(`return document.querySelector(".ProseMirror .katex-display");`), null, "the formula is not drawn on screen");
+    await printThroughDialog(session, { printer: "Print to File", paper: "a4" });
+    const pdf = join(outDir, "print-1.pdf");
+    assert.ok(await waitForPdf(pdf, 60000), "the PDF is written");
+    if (process.env.PENRILL_PRINT_KEEP) execFileSync("cp", [pdf, join(process.env.PENRILL_PRINT_KEEP, "guide.pdf")]);
+    const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
+    assert.doesNotMatch(text, /a\^2|PREVIEW|Preview/, "no TeX source or label");
+    assert.match(text, /a\s*2\s*\+\s*b\s*2\s*=\s*c\s*2/, "the drawn formula");
+    assert.match(text, /return `Hello, \$\{name\}/, "the guide's code");
+    assert.doesNotMatch(text, /^\s*\d+\s+(function|return|\})/m, "no line numbers beside code");
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});
