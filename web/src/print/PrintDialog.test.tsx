@@ -18,8 +18,8 @@ function fakeShell() {
   globals.__PENRILL_DESKTOP__ = true;
   globals.__PENRILL_INTERNALS__ = { invoke };
   const settle = async (command: string, outcome: { value?: unknown; error?: unknown }) => {
-    // The bridge is called a microtask after the command is asked for.
-    await waitFor(() => expect(pending.has(command)).toBe(true));
+    // The bridge is called once the command is asked for; a print first loads the editor's paper code.
+    await waitFor(() => expect(pending.has(command)).toBe(true), { timeout: 10000 });
     const call = pending.get(command)!;
     pending.delete(command);
     await act(async () => {
@@ -100,7 +100,7 @@ describe("PrintDialog in the desktop shell", () => {
     fireEvent.click(byId("print-pages-range"));
     fireEvent.change(byId("print-pages"), { target: { value: " 2 - 5 " } });
     fireEvent.submit(byId("print-confirm").form!);
-    await waitFor(() => expect(shell.invoke).toHaveBeenCalledWith("print_document", expect.anything()));
+    await waitFor(() => expect(shell.invoke).toHaveBeenCalledWith("print_document", expect.anything()), { timeout: 10000 });
     const expected = { ...defaultPrintJob(), copies: 99, scale: 100, pagesPerSide: 6, pages: "2-5" };
     expect(shell.invoke).toHaveBeenLastCalledWith("print_document", { job: { ...expected, margin: 16 } });
     expect(props.onPrint).toHaveBeenCalledWith(expected);
@@ -172,14 +172,15 @@ describe("PrintDialog in a browser", () => {
     expect(screen.queryByTestId("print-error")).toBeNull();
   });
 
-  test("submitting finishes the dialog before the browser's print opens", () => {
+  test("submitting finishes the dialog before the browser's print opens", async () => {
     const { props } = renderDialog();
     const order: string[] = [];
     props.onPrint.mockImplementation(() => order.push("rules"));
     props.onFinished.mockImplementation(() => order.push("finished"));
     vi.mocked(window.print).mockImplementation(() => void order.push("print"));
     fireEvent.submit(byId("print-confirm").form!);
-    expect(order).toEqual(["rules", "finished", "print"]);
+    // The document is set for paper first (code blocks' languages load), then the browser prints.
+    await waitFor(() => expect(order).toEqual(["rules", "finished", "print"]), { timeout: 10000 });
   });
 });
 
