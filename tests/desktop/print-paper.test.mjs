@@ -44,8 +44,10 @@ const addressRows = [
 const markdown = [
   "# Field report",
   "Readings from the spring survey, printed for the archive.",
+  "## Setup",
   "```ts\n" + [1, 2, 3].map(stepLine).join("\n") + "\n" + longLine + "\n```",
   ...sections(1, 14),
+  "## Readings",
   tableRows.join("\n"),
   ...sections(15, 22),
   addressRows.join("\n"),

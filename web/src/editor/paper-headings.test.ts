@@ -27,14 +27,14 @@ test.each([
   ["a short code block", `<div class="milkdown-code-block"><pre class="paper-copy paper-short"></pre></div>`, 100, 93],
   ["a table", `<div class="milkdown-table-block"><table></table></div>`, 200, 178],
   ["a diagram", `<div class="mermaid-block"></div>`, 300, 263],
-  ["a picture taller than half a page", `<div class="milkdown-image-block"></div>`, 900, 480],
+  ["a picture taller than most of a page", `<div class="milkdown-image-block"></div>`, 1200, 800],
 ])("a heading before %s reaches over its height on paper", (_, markup, height, reach) => {
   page([
     ["<p>Before.</p>", 30],
     ["<h2>Section</h2>", 40],
     [markup, height],
   ]);
-  expect(headingReachCss(document)).toBe(
+  expect(headingReachCss(document, 1000)).toBe(
     `@media print {\n  .editor-frame .milkdown .ProseMirror > :nth-child(2) { --keep-with-next: ${reach}px !important; }\n}\n`,
   );
 });
@@ -49,7 +49,7 @@ test("headings before text, a long code block, or of level five, and a last head
     [`<div class="milkdown-table-block"><table></table></div>`, 200],
     ["<h2>Last</h2>", 40],
   ]);
-  expect(headingReachCss(document)).toBe("");
+  expect(headingReachCss(document, 1000)).toBe("");
 });
 
 test("the measured reaches hold until the print ends", () => {
@@ -57,8 +57,8 @@ test("the measured reaches hold until the print ends", () => {
     ["<h2>Section</h2>", 40],
     [`<blockquote><p>Quoted.</p></blockquote>`, 40],
   ]);
-  keepHeadingsWithNext();
-  keepHeadingsWithNext();
+  keepHeadingsWithNext(1000);
+  keepHeadingsWithNext(1000);
   expect(document.querySelectorAll(`#${headingReachStyleId}`)).toHaveLength(1);
   expect(document.getElementById(headingReachStyleId)?.textContent).toContain(":nth-child(1) { --keep-with-next: 42px !important; }");
   window.dispatchEvent(new Event("afterprint"));

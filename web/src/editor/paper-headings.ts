@@ -17,13 +17,17 @@ const keptWhole =
 /** Screen type is larger than paper type (18px against 11pt); heights are scaled down by about as much. */
 const paperPerScreen = 0.85;
 
-/** A reach taller than this would make a heading and its block more than about half a page: such blocks break anyway. */
-const longestReachPx = 480;
+/** The share of the page a reach may take: the heading and its reach together must stay shorter than a page to be kept whole. */
+const longestReachShare = 0.8;
 
 const heading = /^H[1-4]$/;
 
-/** The reach rules for the editable areas under `root`: one rule for each heading followed by a block kept whole. */
-export function headingReachCss(root: ParentNode): string {
+/**
+ * The reach rules for the editable areas under `root`, on pages `pageHeightPx` high: one rule for
+ * each heading followed by a block kept whole.
+ */
+export function headingReachCss(root: ParentNode, pageHeightPx: number): string {
+  const longestReachPx = Math.floor(pageHeightPx * longestReachShare);
   const rules: string[] = [];
   for (const editable of root.querySelectorAll(".editor-frame .milkdown .ProseMirror")) {
     const blocks = [...editable.children];
@@ -39,10 +43,10 @@ export function headingReachCss(root: ParentNode): string {
   return rules.length ? `@media print {\n${rules.join("\n")}\n}\n` : "";
 }
 
-/** Measures the reaches for a print; they are dropped again at the next `afterprint`. */
-export function keepHeadingsWithNext(doc: Document = document): void {
+/** Measures the reaches for a print on pages `pageHeightPx` high; they are dropped again at the next `afterprint`. */
+export function keepHeadingsWithNext(pageHeightPx: number, doc: Document = document): void {
   doc.getElementById(headingReachStyleId)?.remove();
-  const css = headingReachCss(doc);
+  const css = headingReachCss(doc, pageHeightPx);
   if (!css) return;
   const style = doc.createElement("style");
   style.id = headingReachStyleId;

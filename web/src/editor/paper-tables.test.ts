@@ -1,5 +1,5 @@
 import { afterEach, expect, test } from "vitest";
-import { columnWidthPx, fitTablesToPaper, wideTablesStyleId } from "./paper-tables";
+import { printableLengthPx, fitTablesToPaper, wideTablesStyleId } from "./paper-tables";
 
 /** An editable area holding a paragraph and tables whose laid-out widths are `widths`. */
 function page(widths: number[]): HTMLTableElement[] {
@@ -28,7 +28,7 @@ afterEach(() => {
 });
 
 test("an A4 page at 16 mm margins leaves a column of 178 mm", () => {
-  expect(columnWidthPx(210, 16)).toBeCloseTo(672.76, 1);
+  expect(printableLengthPx(210, 16)).toBeCloseTo(672.76, 1);
 });
 
 test("only a table a tenth wider than the column, measured in the print's table type, may break its words", () => {

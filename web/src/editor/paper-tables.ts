@@ -20,8 +20,8 @@ const cssPxPerMm = 96 / 25.4;
  */
 const screenSlack = 1.1;
 
-/** The width in CSS pixels that a page of `paperMm` leaves between two margins of `marginMm`. */
-export function columnWidthPx(paperMm: number, marginMm: number): number {
+/** The length in CSS pixels that a side of paper `paperMm` long leaves between two margins of `marginMm`. */
+export function printableLengthPx(paperMm: number, marginMm: number): number {
   return (paperMm - 2 * marginMm) * cssPxPerMm;
 }
 

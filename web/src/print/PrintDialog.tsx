@@ -51,19 +51,20 @@ function printerEntries(answer: unknown): PrinterInfo[] {
 
 /**
  * Sets the document for paper: code and math blocks as their printed copies, then the measures
- * taken on the blocks (how far headings reach, which tables are too wide for the column of
- * `job`'s paper at `margin`). Loaded on demand with the editor's code.
+ * taken on the blocks against `job`'s paper at `margin` (how far headings reach, which tables
+ * are too wide for the column). Loaded on demand with the editor's code.
  */
 async function blocksOnPaper(job: PrintJob, margin: number): Promise<void> {
-  const [{ prepareBlocksForPaper }, { keepHeadingsWithNext }, { fitTablesToPaper, columnWidthPx }] = await Promise.all([
+  const [{ prepareBlocksForPaper }, { keepHeadingsWithNext }, { fitTablesToPaper, printableLengthPx }] = await Promise.all([
     import("../editor/paper-blocks"),
     import("../editor/paper-headings"),
     import("../editor/paper-tables"),
   ]);
   await prepareBlocksForPaper();
-  keepHeadingsWithNext();
   const paper = paperSizeMm[job.paper];
-  fitTablesToPaper(columnWidthPx(job.orientation === "landscape" ? paper.height : paper.width, clampMargin(margin)));
+  const [across, down] = job.orientation === "landscape" ? [paper.height, paper.width] : [paper.width, paper.height];
+  keepHeadingsWithNext(printableLengthPx(down, clampMargin(margin)));
+  fitTablesToPaper(printableLengthPx(across, clampMargin(margin)));
 }
 
 /** Prepares the document for a native print, diagrams in the paper palette last; resolves with their undo. */
