@@ -6,7 +6,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeHome, seedSession, startSession, until, waitFor, xdotool, sleep } from "./lib/desktop.mjs";
 import { pageBoxes, printThroughDialog, waitForPdf } from "./lib/printing.mjs";
@@ -84,7 +85,8 @@ function scrollTo(session, where) {
     return true;`);
 }
 
-async function printReport(theme, where) {
+/** Prints the report in `theme` with the view at `where`; answers the PDF, copied into `scratch`. */
+async function printReport(theme, where, scratch) {
   const home = makeHome();
   const outDir = join(home.dir, "printed");
   mkdirSync(outDir);
@@ -104,12 +106,12 @@ async function printReport(theme, where) {
     await printThroughDialog(session, { printer: "Print to File", paper: "a4" });
     const pdf = join(outDir, "print-1.pdf");
     assert.ok(await waitForPdf(pdf, 60000), "the PDF is written");
-    const kept = join(process.env.PENRILL_PRINT_KEEP ?? home.dir, `report-${theme}-${where}.pdf`);
-    execFileSync("cp", [pdf, kept]);
-    return { pdf: kept, home };
+    const kept = join(scratch, `report-${theme}-${where}.pdf`);
+    copyFileSync(pdf, kept);
+    return kept;
   } finally {
     await session.close();
-    if (!process.env.PENRILL_PRINT_KEEP) home.remove();
+    home.remove();
   }
 }
 
@@ -181,17 +183,22 @@ function checkInk(pdf) {
 }
 
 test("a long report prints whole lines, plain code, drawn math and headings with their text, whatever part was on screen", { timeout: 240000 }, async () => {
-  const light = await printReport("light", "top");
-  const dark = await printReport("dark", "long-code");
-  const lightPages = checkReport(light.pdf);
-  const darkPages = checkReport(dark.pdf);
-  checkInk(light.pdf);
-  checkInk(dark.pdf);
-  // The same pages, line for line, printed from the top in the light theme and with the long code block on screen in the dark one.
-  assert.deepEqual(
-    darkPages.map((p) => p.lines.map((l) => l.text)),
-    lightPages.map((p) => p.lines.map((l) => l.text)),
-  );
+  const scratch = mkdtempSync(join(tmpdir(), "penrill-paper-"));
+  try {
+    const light = await printReport("light", "top", scratch);
+    const dark = await printReport("dark", "long-code", scratch);
+    const lightPages = checkReport(light);
+    const darkPages = checkReport(dark);
+    checkInk(light);
+    checkInk(dark);
+    // The same pages, line for line, printed from the top in the light theme and with the long code block on screen in the dark one.
+    assert.deepEqual(
+      darkPages.map((p) => p.lines.map((l) => l.text)),
+      lightPages.map((p) => p.lines.map((l) => l.text)),
+    );
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
 
 test("the guide printed without scrolling shows its formula, drawn, and its code as plain code", { timeout: 120000 }, async () => {
@@ -210,7 +217,6 @@ test("the guide printed without scrolling shows its formula, drawn, and its code
     await printThroughDialog(session, { printer: "Print to File", paper: "a4" });
     const pdf = join(outDir, "print-1.pdf");
     assert.ok(await waitForPdf(pdf, 60000), "the PDF is written");
-    if (process.env.PENRILL_PRINT_KEEP) execFileSync("cp", [pdf, join(process.env.PENRILL_PRINT_KEEP, "guide.pdf")]);
     const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
     assert.doesNotMatch(text, /a\^2|PREVIEW|Preview/, "no TeX source or label");
     assert.match(text, /a\s*2\s*\+\s*b\s*2\s*=\s*c\s*2/, "the drawn formula");
