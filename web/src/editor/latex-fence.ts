@@ -6,7 +6,8 @@
  */
 import type { Node as ProseNode, Schema } from "@milkdown/kit/prose/model";
 
-const mathLanguage = "LaTeX";
+/** The language of the editor's own math blocks (a `$$` block reads as a code block of it). */
+export const mathLanguage = "LaTeX";
 
 interface Writer {
   addNode(type: string, children?: unknown, value?: string, props?: Record<string, unknown>): unknown;

@@ -10,6 +10,7 @@ const markdown = [
   "```ts\nconst greeting = (name: string) => `Hello, ${name}`;\n```",
   "$$\na^2 + b^2 = c^2\n$$",
   "```\n" + longCode + "\n```",
+  "```latex\n\\frac{1}{2}\n```",
   "",
 ].join("\n\n");
 
@@ -26,7 +27,7 @@ describe("printed copies of code and math blocks", () => {
     // In this page nothing comes into view: every block is the library's stand-in.
     expect(root.querySelector(".cm-editor")).toBeNull();
     await prepareBlocksForPaper();
-    const [code, math, plain] = copies(root).map((found) => {
+    const [code, math, plain, fence] = copies(root).map((found) => {
       expect(found).toHaveLength(1);
       return found[0];
     });
@@ -43,14 +44,18 @@ describe("printed copies of code and math blocks", () => {
     expect(plain.textContent).toBe(longCode);
     expect(plain.querySelector("span")).toBeNull();
     expect(plain.classList.contains("paper-short")).toBe(false);
+
+    // A fence marked latex is code the writer keeps as code.
+    expect(fence.matches(".paper-code")).toBe(true);
+    expect(fence.textContent).toBe("\\frac{1}{2}");
   });
 
   test("beforeprint draws the copies, afterprint removes them, and a changed block gets a new copy", async () => {
     const { root, editor } = await open(markdown);
     window.dispatchEvent(new Event("beforeprint"));
-    expect(copies(root).map((found) => found.length)).toEqual([1, 1, 1]);
+    expect(copies(root).map((found) => found.length)).toEqual([1, 1, 1, 1]);
     window.dispatchEvent(new Event("beforeprint"));
-    expect(copies(root).map((found) => found.length)).toEqual([1, 1, 1]);
+    expect(copies(root).map((found) => found.length)).toEqual([1, 1, 1, 1]);
 
     const view = editor.view();
     let at = -1;

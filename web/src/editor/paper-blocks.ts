@@ -15,6 +15,7 @@ import { $prose } from "@milkdown/kit/utils";
 import { Plugin, PluginKey } from "@milkdown/kit/prose/state";
 import type { EditorView } from "@milkdown/kit/prose/view";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
+import { mathLanguage } from "./latex-fence";
 
 /** The class of a block's printed copy. */
 export const paperCopyClass = "paper-copy";
@@ -25,8 +26,9 @@ export const shortBlockLines = 12;
 // Paper is light in both themes, so code takes the light colours of the code editor.
 const highlighter: Highlighter = defaultHighlightStyle;
 
+// A fence the writer marked "latex" stays code on paper, as it stays a fence in the file.
 function isMath(node: ProseNode): boolean {
-  return String(node.attrs.language ?? "").toLowerCase() === "latex";
+  return node.attrs.language === mathLanguage;
 }
 
 function languageOf(node: ProseNode): LanguageDescription | null {
