@@ -18,3 +18,17 @@ export function toTextAreaText(text: string): string {
 export function fromTextAreaText(text: string, lineBreak: "\r\n" | "\n"): string {
   return lineBreak === "\n" ? text : text.replace(/\r?\n/g, lineBreak);
 }
+
+/** The offset in `text` of the offset `offset` of its text-area form. */
+export function fromTextAreaOffset(text: string, offset: number): number {
+  let added = 0;
+  for (let at = text.indexOf("\r\n"); at >= 0 && at - added < offset; at = text.indexOf("\r\n", at + 2)) added++;
+  return offset + added;
+}
+
+/** The offset in the text-area form of `text` of its offset `offset`. */
+export function toTextAreaOffset(text: string, offset: number): number {
+  let removed = 0;
+  for (let at = text.indexOf("\r\n"); at >= 0 && at < offset; at = text.indexOf("\r\n", at + 2)) removed++;
+  return offset - removed;
+}

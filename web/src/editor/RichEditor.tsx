@@ -1,5 +1,7 @@
 /** The formatted view: a Crepe editor that hands every change of its text to the store. */
-import { memo, startTransition, useEffect, useRef, useState } from "react";
+import { memo, startTransition, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { TextSelection } from "@milkdown/kit/prose/state";
+import type { EditorView } from "@milkdown/kit/prose/view";
 import "./crepe-theme.css";
 import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
@@ -7,6 +9,8 @@ import { afterNextFrame } from "./after-frame";
 import { commitHeldEdits, holdEdit } from "./held-edits";
 import { parseForOpen, splitFrom } from "./open-parse";
 import { loadEditorFonts } from "./editor-fonts";
+import { bringLineTo, scrollerOf, topInView, type CaretPlace, type PlaceBook } from "./caret-place";
+import { documentPositionOf, sourceOffsetOf } from "./place-map";
 import type { Root } from "mdast";
 
 /** The tab shown, its text and path, the page theme, and where the editor's text goes. */
@@ -18,6 +22,10 @@ export interface RichEditorProps {
   onChange(markdown: string): void;
   onReady?(markdown: string): void;
   onError?(message: string): void;
+  /** Kept out of sight (a recently used tab), ready to be shown again as it was. */
+  hidden?: boolean;
+  /** Where the tab's place is kept while no editor of it runs. */
+  places?: PlaceBook;
 }
 
 const startFailedMessage = "The editor could not start.";
@@ -36,11 +44,36 @@ function sameEditorProps(before: RichEditorProps, after: RichEditorProps): boole
     before.documentPath === after.documentPath &&
     before.onChange === after.onChange &&
     before.onReady === after.onReady &&
-    before.onError === after.onError
+    before.onError === after.onError &&
+    before.hidden === after.hidden &&
+    before.places === after.places
   );
 }
 
-/** Hosts one formatted editor per tab and theme, carrying the text across restarts. */
+/** Puts the caret at the stored text's offsets of `place`. */
+function selectPlace(view: EditorView, markdown: string, place: CaretPlace) {
+  const doc = view.state.doc;
+  const head = documentPositionOf(doc, markdown, place.head);
+  const anchor = place.anchor === place.head ? head : documentPositionOf(doc, markdown, place.anchor);
+  const selection = TextSelection.between(doc.resolve(anchor), doc.resolve(head));
+  view.dispatch(view.state.tr.setSelection(selection).setMeta("addToHistory", false));
+}
+
+/** Where the caret of `view` stands in its stored text `markdown`. */
+function placeIn(view: EditorView, markdown: string, top: number | null): CaretPlace {
+  const { anchor, head } = view.state.selection;
+  const doc = view.state.doc;
+  const headOffset = sourceOffsetOf(doc, head, markdown);
+  return { anchor: anchor === head ? headOffset : sourceOffsetOf(doc, anchor, markdown), head: headOffset, top };
+}
+
+/** Scrolls the caret's line to where it stood on screen when the user left. */
+function scrollToPlace(view: EditorView, place: CaretPlace) {
+  const scroller = scrollerOf(view.dom);
+  if (scroller) bringLineTo(scroller, view.coordsAtPos(view.state.selection.head).top, place.top);
+}
+
+/** Hosts one formatted editor per tab and theme, carrying the text and the caret's place across restarts. */
 export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
   const latest = useRef(props);
   latest.current = props;
@@ -48,6 +81,16 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
   const column = useRef<HTMLDivElement>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const { tabId, theme } = props;
+  const hidden = props.hidden ?? false;
+  const shownView = useRef<EditorView | null>(null);
+  // The caret's height in the view when the editor was last laid out, read before it goes.
+  const leftAt = useRef<number | null>(null);
+  // Where the stage stood while this editor was shown, for its return from out of sight.
+  const scrolledTo = useRef(0);
+  // A place taken up while out of sight, scrolled to once shown.
+  const placeToShow = useRef<CaretPlace | null>(null);
+  const hiddenNow = useRef(hidden);
+  hiddenNow.current = hidden;
 
   useEffect(() => {
     const root = column.current;
@@ -140,7 +183,16 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           watchChanges(started);
           // Opening changes nothing: an unedited document's text is the text it was opened with.
           if (!instance.edited) handReady(source);
-          started.view().focus();
+          const view = started.view();
+          shownView.current = view;
+          const place = latest.current.places?.placeOf(tabId) ?? null;
+          if (place) selectPlace(view, source, place);
+          if (hiddenNow.current) {
+            placeToShow.current = place;
+            return;
+          }
+          view.focus();
+          if (place) scrollToPlace(view, place);
         },
         (reason: unknown) => {
           settled = true;
@@ -163,17 +215,62 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           carried.current = text;
           if (instance.edited) latest.current.onChange(text);
           else handReady(text);
+          latest.current.places?.keep(tabId, placeIn(editor.view(), text, leftAt.current));
         } catch {
           // Nothing to carry; the next editor starts from the store's text.
         }
       }
+      shownView.current = null;
       // An editor still starting is destroyed as soon as its start completes.
       if (settled) destroyOnce();
     };
   }, [tabId, theme]);
 
+  // The caret's height is read while the editor is still laid out: the text is handed over
+  // (and the editor destroyed) after its element has left the page.
+  useLayoutEffect(
+    () => () => {
+      const view = shownView.current;
+      const scroller = column.current && scrollerOf(column.current);
+      leftAt.current = null;
+      if (!view || !scroller || hiddenNow.current) return;
+      try {
+        leftAt.current = topInView(scroller, view.coordsAtPos(view.state.selection.head).top);
+      } catch {
+        // A caret that cannot be measured is put in the middle.
+      }
+    },
+    [tabId, theme],
+  );
+
+  // Out of sight the editor keeps its document, caret and undo history; shown again it
+  // takes back the focus and the stage's scroll where it left them.
+  useEffect(() => {
+    const scroller = column.current && scrollerOf(column.current);
+    if (!scroller) return;
+    const note = () => {
+      if (!hiddenNow.current) scrolledTo.current = scroller.scrollTop;
+    };
+    scroller.addEventListener("scroll", note, { passive: true });
+    return () => scroller.removeEventListener("scroll", note);
+  }, []);
+  const wasHidden = useRef(hidden);
+  useLayoutEffect(() => {
+    const scroller = column.current && scrollerOf(column.current);
+    // Text held in a field of the editor going out of sight reaches its tab now, as a switch always gave.
+    if (hidden && !wasHidden.current) commitHeldEdits();
+    const view = shownView.current;
+    if (wasHidden.current && !hidden && scroller && view) {
+      view.focus();
+      if (placeToShow.current) scrollToPlace(view, placeToShow.current);
+      else scroller.scrollTop = scrolledTo.current;
+      placeToShow.current = null;
+    }
+    wasHidden.current = hidden;
+  }, [hidden]);
+
   return (
-    <div className="editor-frame" data-testid="rich-editor">
+    <div className="editor-frame" data-testid="rich-editor" hidden={hidden}>
       {failure !== null ? <p className="editor-error">{failure}</p> : null}
       <div ref={column} className="editor-column editor-root" />
     </div>

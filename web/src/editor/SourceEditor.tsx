@@ -1,11 +1,23 @@
 /** The Markdown source view: a plain text area holding the tab's text. */
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ChangeEvent } from "react";
-import { fromTextAreaText, lineBreakOf, toTextAreaText } from "../documents/line-breaks";
+import { memo, useCallback, useLayoutEffect, useRef, useState, type ChangeEvent } from "react";
+import { fromTextAreaOffset, fromTextAreaText, lineBreakOf, toTextAreaOffset, toTextAreaText } from "../documents/line-breaks";
+import { bringLineTo, topInView, type PlaceBook } from "./caret-place";
 
-/** The text shown and where each change goes. */
+/** The text shown, where each change goes, and where the tab's place is kept between views. */
 export interface SourceEditorProps {
   markdown: string;
   onChange(markdown: string): void;
+  tabId?: string;
+  places?: PlaceBook;
+}
+
+/** The viewport height of the line holding offset `offset` of the area's text (wrapping is off, so lines are equal). */
+function lineY(element: HTMLTextAreaElement, offset: number): number {
+  const style = getComputedStyle(element);
+  const lineHeight = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.2;
+  let lines = 0;
+  for (let at = element.value.indexOf("\n"); at >= 0 && at < offset; at = element.value.indexOf("\n", at + 1)) lines++;
+  return element.getBoundingClientRect().top + parseFloat(style.paddingTop) + lines * lineHeight - element.scrollTop;
 }
 
 /**
@@ -13,7 +25,7 @@ export interface SourceEditorProps {
  * The area keeps its own text: it is given a text only when one arrives from elsewhere, so
  * the text it hands up and gets back is never read, compared or written again per keystroke.
  */
-export const SourceEditor = memo(function SourceEditor({ markdown, onChange }: SourceEditorProps) {
+export const SourceEditor = memo(function SourceEditor({ markdown, onChange, tabId, places }: SourceEditorProps) {
   const area = useRef<HTMLTextAreaElement>(null);
   const [initialText] = useState(() => toTextAreaText(markdown));
   // The document's text as the area holds it, and the break its edits are written with:
@@ -21,9 +33,31 @@ export const SourceEditor = memo(function SourceEditor({ markdown, onChange }: S
   const held = useRef(markdown);
   const lineBreak = useRef(lineBreakOf(markdown));
 
-  useEffect(() => {
-    area.current?.focus();
-  }, []);
+  // Opens where the user left the tab, and notes where they leave it (while the area is still laid out).
+  useLayoutEffect(() => {
+    const element = area.current;
+    if (!element) return;
+    element.focus();
+    const place = tabId && places ? places.placeOf(tabId) : null;
+    if (place) {
+      const text = held.current;
+      const anchor = toTextAreaOffset(text, Math.min(place.anchor, text.length));
+      const head = toTextAreaOffset(text, Math.min(place.head, text.length));
+      element.setSelectionRange(Math.min(anchor, head), Math.max(anchor, head), head < anchor ? "backward" : "forward");
+      bringLineTo(element, lineY(element, head), place.top);
+    }
+    return () => {
+      if (!tabId || !places) return;
+      const head = element.selectionDirection === "backward" ? element.selectionStart : element.selectionEnd;
+      const anchor = element.selectionDirection === "backward" ? element.selectionEnd : element.selectionStart;
+      const text = held.current;
+      places.keep(tabId, {
+        anchor: fromTextAreaOffset(text, anchor),
+        head: fromTextAreaOffset(text, head),
+        top: topInView(element, lineY(element, head)),
+      });
+    };
+  }, [tabId, places]);
 
   useLayoutEffect(() => {
     const element = area.current;

@@ -59,10 +59,14 @@ describe("usePrintFlow", () => {
 
   const pressPrint = () =>
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "p", ctrlKey: true, bubbles: true, cancelable: true }));
-  const showEditor = () => {
+  const showEditor = (hidden = false) => {
+    const frame = document.createElement("div");
+    frame.className = "editor-frame";
+    frame.hidden = hidden;
     const editor = document.createElement("div");
     editor.className = "ProseMirror";
-    document.body.appendChild(editor);
+    frame.appendChild(editor);
+    document.body.appendChild(frame);
   };
   // What the layout does when the dialog is cancelled or has handed the job on.
   const closeDialog = () => {
@@ -80,6 +84,10 @@ describe("usePrintFlow", () => {
     expect(setMode.mock.calls).toEqual([["a", "rich"]]);
     expect(flow.busy).toBe(true);
     act(() => vi.advanceTimersByTime(1000));
+    expect(hooks.open).not.toHaveBeenCalled();
+    // Another tab's editor, alive out of sight, is not the one to print.
+    showEditor(true);
+    act(() => vi.advanceTimersByTime(200));
     expect(hooks.open).not.toHaveBeenCalled();
 
     showEditor();

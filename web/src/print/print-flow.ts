@@ -37,7 +37,8 @@ export function isPrintShortcut(event: PrintKey, mac?: boolean): boolean {
 }
 
 function formattedEditorShown(): boolean {
-  return document.querySelector(".ProseMirror") !== null;
+  // Editors of other tabs may be alive out of sight; only the shown one prints.
+  return document.querySelector(".editor-frame:not([hidden]) .ProseMirror") !== null;
 }
 
 /** The source view's text area. */

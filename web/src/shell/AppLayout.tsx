@@ -3,9 +3,10 @@
  * overlays, all fed from `useEditor`. It also owns the page width and the
  * print margin settings.
  */
-import { useCallback, useEffect, useMemo, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { LazyRichEditor as RichEditor } from "../editor/LazyRichEditor";
 import { SourceEditor } from "../editor/SourceEditor";
+import { PlaceBook } from "../editor/caret-place";
 import { isAbsolutePath, pathLabel } from "../documents/paths";
 import { useWorkspace } from "../documents/workspace-context";
 import { usePrinting } from "../print/use-printing";
@@ -19,6 +20,8 @@ import { StatusBar } from "./StatusBar";
 import { TabStrip } from "./TabStrip";
 import { Toolbar } from "./Toolbar";
 import { isDirty, type DocumentTab } from "./store";
+import { keptEditorIds } from "./kept-editors";
+import { holdLine } from "./hold-line";
 import { WelcomeView } from "./WelcomeView";
 
 /** The detail of the page event that reports how a native print ended. */
@@ -32,6 +35,37 @@ function savesInPlace(tab: DocumentTab): boolean {
   return (tab.path !== null && isAbsolutePath(tab.path)) || tab.token !== null;
 }
 
+/** The formatted editor of one tab, shown or kept out of sight, handing its text to that tab. */
+function TabRichEditor(props: {
+  tab: DocumentTab;
+  hidden: boolean;
+  theme: "light" | "dark";
+  places: PlaceBook;
+  updateMarkdown(id: string, markdown: string): void;
+  adoptNormalized(id: string, markdown: string): void;
+  notify(message: string): void;
+}) {
+  const { tab, updateMarkdown, adoptNormalized } = props;
+  const onChange = useCallback((markdown: string) => updateMarkdown(tab.id, markdown), [tab.id, updateMarkdown]);
+  const onReady = useCallback((markdown: string) => adoptNormalized(tab.id, markdown), [tab.id, adoptNormalized]);
+  return (
+    // Shown again, the tab's editor gets another chance after a failure, as a switch to it always gave.
+    <EditorErrorBoundary resetKey={`${tab.id}:${tab.mode}:${props.hidden ? "hidden" : "shown"}`}>
+      <RichEditor
+        tabId={tab.id}
+        initialMarkdown={tab.markdown}
+        documentPath={tab.path}
+        theme={props.theme}
+        onChange={onChange}
+        onReady={onReady}
+        onError={props.notify}
+        hidden={props.hidden}
+        places={props.places}
+      />
+    </EditorErrorBoundary>
+  );
+}
+
 /** The application layout. */
 export function AppLayout() {
   const editor = useEditor();
@@ -39,11 +73,29 @@ export function AppLayout() {
   const [measure, setMeasure] = useState<Measure>(() => loadMeasure());
   const printing = usePrinting(active, setMode);
   const { paneOpen, togglePane } = useWorkspace();
+  const [places] = useState(() => new PlaceBook());
+  const stage = useRef<HTMLElement>(null);
 
+  // The reader's line stays where it was while the column re-wraps to a new width.
+  const restoreLine = useRef<(() => void) | null>(null);
   const changeMeasure = useCallback((value: Measure) => {
     storeMeasure(value);
+    if (stage.current) restoreLine.current = holdLine(stage.current);
     setMeasure(value);
   }, []);
+  useLayoutEffect(() => {
+    restoreLine.current?.();
+    restoreLine.current = null;
+  }, [measure]);
+
+  // The editors of recently shown tabs stay alive; a new theme builds only the shown one again.
+  const kept = useRef<{ theme: string; ids: string[] }>({ theme: editor.resolvedTheme, ids: [] });
+  if (kept.current.theme !== editor.resolvedTheme) kept.current = { theme: editor.resolvedTheme, ids: [] };
+  const keptIds = keptEditorIds(kept.current.ids, state.tabs, active?.id ?? null);
+  kept.current.ids = keptIds;
+  useEffect(() => {
+    places.keepOnly(new Set(state.tabs.map((tab) => tab.id)));
+  }, [places, state.tabs]);
 
   useEffect(() => {
     const onPrintFinished = (event: Event) => {
@@ -60,12 +112,6 @@ export function AppLayout() {
       if (activeId) updateMarkdown(activeId, markdown);
     },
     [activeId, updateMarkdown],
-  );
-  const onRichReady = useCallback(
-    (markdown: string) => {
-      if (activeId) adoptNormalized(activeId, markdown);
-    },
-    [activeId, adoptNormalized],
   );
 
   const dirty = active ? isDirty(active) : false;
@@ -107,27 +153,29 @@ export function AppLayout() {
       />
       {paneOpen ? <FilePane /> : null}
       <TabStrip tabs={tabs} onActivate={editor.activate} onClose={editor.closeTab} onNew={editor.newTab} />
-      <main className="stage" data-testid="stage">
-        {active ? (
-          <EditorErrorBoundary resetKey={`${active.id}:${active.mode}`}>
-            {active.mode === "source" ? (
-              <SourceEditor markdown={active.markdown} onChange={onSourceChange} />
-            ) : (
-              <RichEditor
-                key={active.id}
-                tabId={active.id}
-                initialMarkdown={active.markdown}
-                documentPath={active.path}
-                theme={editor.resolvedTheme}
-                onChange={onSourceChange}
-                onReady={onRichReady}
-                onError={notify}
-              />
-            )}
+      <main className="stage" data-testid="stage" ref={stage}>
+        {active?.mode === "source" ? (
+          <EditorErrorBoundary key={`source:${active.id}`} resetKey={`${active.id}:${active.mode}`}>
+            <SourceEditor markdown={active.markdown} onChange={onSourceChange} tabId={active.id} places={places} />
           </EditorErrorBoundary>
-        ) : (
-          <WelcomeView onNew={editor.newTab} onOpen={editor.open} onGuide={editor.openGuide} />
-        )}
+        ) : null}
+        {/* The shown editor comes first, so the page's first formatted editor is the one in view. */}
+        {keptIds.map((id) => {
+          const tab = state.tabs.find((each) => each.id === id)!;
+          return (
+            <TabRichEditor
+              key={id}
+              tab={tab}
+              hidden={id !== activeId}
+              theme={editor.resolvedTheme}
+              places={places}
+              updateMarkdown={updateMarkdown}
+              adoptNormalized={adoptNormalized}
+              notify={notify}
+            />
+          );
+        })}
+        {active ? null : <WelcomeView onNew={editor.newTab} onOpen={editor.open} onGuide={editor.openGuide} />}
       </main>
       <StatusBar
         path={active ? pathLabel(active.path) : "No document"}
