@@ -67,6 +67,13 @@ function placeIn(view: EditorView, markdown: string, top: number | null): CaretP
   return { anchor: anchor === head ? headOffset : sourceOffsetOf(doc, anchor, markdown), head: headOffset, top };
 }
 
+/** How far below the top of the view the caret's line stands, or null when out of view. */
+function caretTop(view: EditorView): number | null {
+  const scroller = scrollerOf(view.dom);
+  if (!scroller || !view.dom.isConnected) return null;
+  return topInView(scroller, view.coordsAtPos(view.state.selection.head).top);
+}
+
 /** Scrolls the caret's line to where it stood on screen when the user left. */
 function scrollToPlace(view: EditorView, place: CaretPlace) {
   const scroller = scrollerOf(view.dom);
@@ -83,8 +90,8 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
   const { tabId, theme } = props;
   const hidden = props.hidden ?? false;
   const shownView = useRef<EditorView | null>(null);
-  // The caret's height in the view when the editor was last laid out, read before it goes.
-  const leftAt = useRef<number | null>(null);
+  // Hands the text over and notes the place, once per editor.
+  const leave = useRef<(() => void) | null>(null);
   // Where the stage stood while this editor was shown, for its return from out of sight.
   const scrolledTo = useRef(0);
   // A place taken up while out of sight, scrolled to once shown.
@@ -204,44 +211,37 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
     if (source.length < splitFrom) begin(undefined);
     else parseForOpen(source).then(begin, () => begin(undefined));
 
-    return () => {
+    // Leaving hands the text over and notes the caret's place: from the layout effect below,
+    // while the editor is still on the page and before the next view of the tab opens.
+    let left = false;
+    leave.current = () => {
+      if (left) return;
+      left = true;
       instance.alive = false;
-      // The text is handed over below, once.
       cancelHandOver();
-      if (running && editor) {
-        try {
-          commitHeldEdits();
-          const text = editor.markdown();
-          carried.current = text;
-          if (instance.edited) latest.current.onChange(text);
-          else handReady(text);
-          latest.current.places?.keep(tabId, placeIn(editor.view(), text, leftAt.current));
-        } catch {
-          // Nothing to carry; the next editor starts from the store's text.
-        }
+      if (!running || !editor) return;
+      try {
+        commitHeldEdits();
+        const text = editor.markdown();
+        carried.current = text;
+        if (instance.edited) latest.current.onChange(text);
+        else handReady(text);
+        const view = editor.view();
+        latest.current.places?.keep(tabId, placeIn(view, text, hiddenNow.current ? null : caretTop(view)));
+      } catch {
+        // Nothing to carry; the next editor starts from the store's text.
       }
+    };
+    return () => {
+      leave.current?.();
+      leave.current = null;
       shownView.current = null;
       // An editor still starting is destroyed as soon as its start completes.
       if (settled) destroyOnce();
     };
   }, [tabId, theme]);
 
-  // The caret's height is read while the editor is still laid out: the text is handed over
-  // (and the editor destroyed) after its element has left the page.
-  useLayoutEffect(
-    () => () => {
-      const view = shownView.current;
-      const scroller = column.current && scrollerOf(column.current);
-      leftAt.current = null;
-      if (!view || !scroller || hiddenNow.current) return;
-      try {
-        leftAt.current = topInView(scroller, view.coordsAtPos(view.state.selection.head).top);
-      } catch {
-        // A caret that cannot be measured is put in the middle.
-      }
-    },
-    [tabId, theme],
-  );
+  useLayoutEffect(() => () => leave.current?.(), [tabId, theme]);
 
   // Out of sight the editor keeps its document, caret and undo history; shown again it
   // takes back the focus and the stage's scroll where it left them.

@@ -11,13 +11,21 @@ export interface SourceEditorProps {
   places?: PlaceBook;
 }
 
-/** The viewport height of the line holding offset `offset` of the area's text (wrapping is off, so lines are equal). */
+/** The viewport height of the line holding offset `offset` of the area's text. */
 function lineY(element: HTMLTextAreaElement, offset: number): number {
   const style = getComputedStyle(element);
-  const lineHeight = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.2;
-  let lines = 0;
-  for (let at = element.value.indexOf("\n"); at >= 0 && at < offset; at = element.value.indexOf("\n", at + 1)) lines++;
-  return element.getBoundingClientRect().top + parseFloat(style.paddingTop) + lines * lineHeight - element.scrollTop;
+  const text = element.value;
+  let before = 0;
+  let lines = 1;
+  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+    lines++;
+    if (at < offset) before++;
+  }
+  // Wrapping is off, so every line has the same height; the engine rounds it, which the
+  // style's own line height does not show, so it is read off the laid-out text.
+  const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+  const lineHeight = lines > 1 ? (element.scrollHeight - padding) / lines : parseFloat(style.lineHeight) || 0;
+  return element.getBoundingClientRect().top + parseFloat(style.paddingTop) + before * lineHeight - element.scrollTop;
 }
 
 /**
