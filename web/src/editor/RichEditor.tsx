@@ -92,8 +92,6 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
   const shownView = useRef<EditorView | null>(null);
   // Hands the text over and notes the place, once per editor.
   const leave = useRef<(() => void) | null>(null);
-  // Where the stage stood while this editor was shown, for its return from out of sight.
-  const scrolledTo = useRef(0);
   // A place taken up while out of sight, scrolled to once shown.
   const placeToShow = useRef<CaretPlace | null>(null);
   const hiddenNow = useRef(hidden);
@@ -195,6 +193,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           const place = latest.current.places?.placeOf(tabId) ?? null;
           if (place) selectPlace(view, source, place);
           if (hiddenNow.current) {
+            view.dom.setAttribute("tabindex", "-1");
             placeToShow.current = place;
             return;
           }
@@ -243,34 +242,27 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
 
   useLayoutEffect(() => () => leave.current?.(), [tabId, theme]);
 
-  // Out of sight the editor keeps its document, caret and undo history; shown again it
-  // takes back the focus and the stage's scroll where it left them.
-  useEffect(() => {
-    const scroller = column.current && scrollerOf(column.current);
-    if (!scroller) return;
-    const note = () => {
-      if (!hiddenNow.current) scrolledTo.current = scroller.scrollTop;
-    };
-    scroller.addEventListener("scroll", note, { passive: true });
-    return () => scroller.removeEventListener("scroll", note);
-  }, []);
+  // Out of sight the editor keeps its document, caret, undo history, layout and scroll: it
+  // only lies under the shown one, left out of keyboard order and of what assistive tools read.
   const wasHidden = useRef(hidden);
   useLayoutEffect(() => {
-    const scroller = column.current && scrollerOf(column.current);
+    const view = shownView.current;
     // Text held in a field of the editor going out of sight reaches its tab now, as a switch always gave.
     if (hidden && !wasHidden.current) commitHeldEdits();
-    const view = shownView.current;
-    if (wasHidden.current && !hidden && scroller && view) {
+    if (view) {
+      if (hidden) view.dom.setAttribute("tabindex", "-1");
+      else view.dom.removeAttribute("tabindex");
+    }
+    if (wasHidden.current && !hidden && view) {
       view.focus();
       if (placeToShow.current) scrollToPlace(view, placeToShow.current);
-      else scroller.scrollTop = scrolledTo.current;
       placeToShow.current = null;
     }
     wasHidden.current = hidden;
   }, [hidden]);
 
   return (
-    <div className="editor-frame" data-testid="rich-editor" hidden={hidden}>
+    <div className="editor-frame scroll-frame" data-testid="rich-editor" hidden={hidden} aria-hidden={hidden || undefined}>
       {failure !== null ? <p className="editor-error">{failure}</p> : null}
       <div ref={column} className="editor-column editor-root" />
     </div>

@@ -2,6 +2,7 @@
  * Keeps the reader's line in place while the text column changes width: the
  * text re-wraps, so the same scroll offset would show another part of it.
  */
+import { scrollerOf } from "../editor/caret-place";
 
 /** A collapsed range at the caret of the page's selection, when it lies inside `scroller` and in view. */
 function caretInView(scroller: HTMLElement): Range | null {
@@ -15,11 +16,10 @@ function caretInView(scroller: HTMLElement): Range | null {
   return top >= view.top && top < view.bottom ? range : null;
 }
 
-/** A collapsed range at the first line of text shown at the top of `scroller`. */
-function topLine(scroller: HTMLElement): Range | null {
+/** A collapsed range at the first line of `column`'s text shown at the top of `scroller`. */
+function topLine(scroller: HTMLElement, column: HTMLElement): Range | null {
   const view = scroller.getBoundingClientRect();
-  const column = scroller.querySelector<HTMLElement>(".editor-frame:not([hidden]) .ProseMirror");
-  if (!column || !document.caretRangeFromPoint) return null;
+  if (!document.caretRangeFromPoint) return null;
   const box = column.getBoundingClientRect();
   const x = box.left + Math.min(48, box.width / 2);
   for (let y = Math.max(view.top, box.top) + 4; y < view.bottom; y += 12) {
@@ -38,14 +38,16 @@ function lineTop(range: Range): number | null {
 }
 
 /**
- * Notes where the caret's line (or, with the caret out of view, the top line
- * of the formatted text) stands in `scroller`; the function returned scrolls
+ * Notes where the caret's line (or, with the caret out of view, the top line)
+ * of the formatted text shown in `stage` stands; the function returned scrolls
  * it back to that height once the page has been laid out anew.
  */
-export function holdLine(scroller: HTMLElement): () => void {
+export function holdLine(stage: HTMLElement): () => void {
   // A text area keeps its lines whatever the width: wrapping is off.
-  if (!scroller.querySelector(".editor-frame:not([hidden]) .ProseMirror")) return () => {};
-  const range = caretInView(scroller) ?? topLine(scroller);
+  const column = stage.querySelector<HTMLElement>(".editor-frame:not([hidden]) .ProseMirror");
+  const scroller = column && scrollerOf(column);
+  if (!column || !scroller) return () => {};
+  const range = caretInView(scroller) ?? topLine(scroller, column);
   const before = range ? lineTop(range) : null;
   return () => {
     if (!range || before === null) return;
