@@ -10,7 +10,7 @@ import type { DocumentTab } from "./store";
 /** At most this many formatted editors are alive, the shown one included. */
 export const keptEditorCount = 4;
 /** The hidden editors hold at most this many characters of text between them. */
-export const keptTextLength = 3 * 1024 * 1024;
+export const keptTextLength = 2 * 1024 * 1024;
 
 /**
  * The tabs whose formatted editors stay alive, most recently shown first: the

@@ -213,10 +213,10 @@ describe("formatted editor in a plain browser", () => {
     const paragraphs = Array.from({ length: 40 }, (_, i) => `Paragraph ${i + 1} with enough words to fill a line.`).join("\n\n");
     const { page, errors, close } = await openWithTabs(server.origin, [{ markdown: `${paragraphs}\n` }]);
     try {
-      // The stage scrolled, so a line placed against it rather than the window would be far off.
+      // The document scrolled, so a line placed against the stage rather than the window would be far off.
       const target = await page.evaluate(() => {
-        const stage = document.querySelector('[data-testid="stage"]');
-        stage.scrollTop = 400;
+        const frame = document.querySelector(".editor-frame:not([hidden])");
+        frame.scrollTop = 400;
         const block = [...document.querySelectorAll(".ProseMirror > p")].find((p) => p.getBoundingClientRect().top > 300);
         const box = block.getBoundingClientRect();
         const at = { clientX: box.left + 20, clientY: box.top + 3 };
