@@ -8,9 +8,11 @@ describe("collapseBlankLines", () => {
     ["three blank lines", "\n\n\n", "\n\n\n"],
     ["one tag paragraph", "A\n\n<br />\n\nB\n", "A\n\nB\n"],
     ["two tag paragraphs", "A\n\n<br />\n\n<br />\n\nB\n", "A\n\n\nB\n"],
-    ["tag line without blanks counts as one", "A\n<br>\nB", "A\n\nB"],
+    ["a tag line inside a paragraph is its line break", "A\n<br>\nB", "A\n<br>\nB"],
     ["tag forms in any case", "A\n\n<BR/>\n\n<Br >\n\nB", "A\n\n\nB"],
-    ["two blanks and a tag", "A\n\n\n<br />\nB", "A\n\nB"],
+    ["a tag line opening an HTML block is the block's", "A\n\n\n<br />\nB", "A\n\n\n<br />\nB"],
+    ["a tag line ending an HTML block is the block's", "<div>\n<br />\n\n<br />\n\nB", "<div>\n<br />\n\nB"],
+    ["tag lines next to each other are one HTML block", "A\n\n<br>\n<br>\n\nB", "A\n\n<br>\n<br>\n\nB"],
     ["blank lines with spaces become empty", "A\n  \n\t\nB", "A\n\n\nB"],
     ["indented tag is text", "A\n\n  <br />\n\nB", "A\n\n  <br />\n\nB"],
     ["leading tags", "<br />\n\n<br />\n\nA\n", "\n\nA\n"],
@@ -19,9 +21,9 @@ describe("collapseBlankLines", () => {
     ["only one final ending kept", "A\n\n", "A\n\n"],
     ["trailing empty paragraph", "A\n\n<br />\n", "A\n\n"],
     ["tags inside a backtick fence", "```\n<br />\n\n\n```\n\n<br />\n\nB", "```\n<br />\n\n\n```\n\nB"],
-    ["tags inside a tilde fence", "~~~js\n<br />\n~~~~\n<br />", "~~~js\n<br />\n~~~~\n"],
-    ["indented fence", "  ```\n<br />\n  ```\n<br />\nB", "  ```\n<br />\n  ```\n\nB"],
-    ["four backticks closed by three", "````\n<br />\n```\n<br />\nB", "````\n<br />\n```\n\nB"],
+    ["tags inside a tilde fence", "~~~js\n<br />\n~~~~\n\n<br />", "~~~js\n<br />\n~~~~\n"],
+    ["indented fence", "  ```\n<br />\n  ```\n\n<br />\n\nB", "  ```\n<br />\n  ```\n\nB"],
+    ["four backticks closed by three", "````\n<br />\n```\n\n<br />\n\nB", "````\n<br />\n```\n\nB"],
     ["backticks not closed by tildes", "```\n~~~\n<br />\n```", "```\n~~~\n<br />\n```"],
     ["unclosed fence runs to the end", "```\n<br />\n\n<br />", "```\n<br />\n\n<br />"],
   ])("%s", (_name, input, expected) => {
@@ -65,8 +67,8 @@ describe("round trip through the editor's form", () => {
     expect(collapseBlankLines(editorForm(collapseBlankLines(editorForm(text))))).toBe(text);
   });
 
-  test("a tag line the editor writes between text lines reads as one blank line", () => {
-    expect(collapseBlankLines("A\n<br>\nB")).toBe("A\n\nB");
+  test("a line break the editor writes as a tag line inside a paragraph stays one", () => {
+    expect(collapseBlankLines("A\n<br>\nB")).toBe("A\n<br>\nB");
   });
 });
 
@@ -74,9 +76,10 @@ describe("collapseForEditor", () => {
   test.each([
     ["a text without tag lines is shown as it is", "A\n  \n\t\n\nB\n", "A\n  \n\t\n\nB\n"],
     ["a tag line and the blank lines around it count once", "A\n\n<br />\n\nB\n", "A\n\nB\n"],
-    ["each tag line of a run counts", "<br>\n<BR/>\n\nA", "\n\nA"],
-    ["blank lines alone keep their spaces beside a collapsed run", "A\n \n\nB\n<br>\nC", "A\n \n\nB\n\nC"],
-    ["tag lines inside a fence stay", "```\n<br />\n```\n<br />\nB", "```\n<br />\n```\n\nB"],
+    ["each tag line of a run counts", "<br>\n\n<BR/>\n\nA", "\n\nA"],
+    ["blank lines alone keep their spaces beside a collapsed run", "A\n \n\nB\n\n<br>\n\nC", "A\n \n\nB\n\nC"],
+    ["tag lines inside a fence stay", "```\n<br />\n```\n\n<br />\n\nB", "```\n<br />\n```\n\nB"],
+    ["a tag line inside a paragraph or HTML block stays", "A\n<br>\nB\n\n<div>\n<br />\n</div>\n", "A\n<br>\nB\n\n<div>\n<br />\n</div>\n"],
   ])("%s", (_name, input, expected) => {
     const shown = collapseForEditor(input);
     expect(shown.text).toBe(expected);

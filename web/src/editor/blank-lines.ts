@@ -33,6 +33,15 @@ function isBlank(line: string): boolean {
 }
 
 /**
+ * Whether line `i` stands for an empty paragraph: a tag line with a blank line (or the
+ * text's edge) on both sides. One next to text is a line break of the paragraph or
+ * HTML block it touches, which Markdown reads it as.
+ */
+function isGapTag(lines: readonly string[], i: number): boolean {
+  return isTagLine(lines[i]) && (i === 0 || isBlank(lines[i - 1])) && (i === lines.length - 1 || isBlank(lines[i + 1]));
+}
+
+/**
  * Walks `lines` as `collapseBlankLines` does, handing out each line of the result with
  * the index of the line it comes from (for a run's empty lines, the run's first line).
  * With `keepBlank`, a run of blank lines alone is handed out as it was written.
@@ -53,15 +62,15 @@ function collapseLines(lines: readonly string[], keepBlank: boolean, emit: (line
       fence = opener[1][0];
       continue;
     }
-    if (!isBlank(line) && !isTagLine(line)) {
+    if (!isBlank(line) && !isGapTag(lines, i)) {
       emit(line, i);
       continue;
     }
     const run = i;
     let tags = 0;
     let blanks = 0;
-    while (i < lines.length && (isBlank(lines[i]) || isTagLine(lines[i]))) {
-      if (isTagLine(lines[i])) tags++;
+    while (i < lines.length && (isBlank(lines[i]) || isGapTag(lines, i))) {
+      if (!isBlank(lines[i])) tags++;
       else blanks++;
       i++;
     }
@@ -78,7 +87,7 @@ function splitBody(text: string): { lines: string[]; finalEnding: boolean } {
   return { lines: body === "" ? [] : body.split(/\r?\n/), finalEnding };
 }
 
-/** Turns the formatted editor's output back into stored text: each run of `<br />` lines becomes that many blank lines. */
+/** Turns the formatted editor's output back into stored text: each run of `<br />` lines between blank lines becomes that many blank lines. */
 export function collapseBlankLines(text: string): string {
   const ending = lineEndingOf(text);
   const { lines, finalEnding } = splitBody(text);

@@ -94,6 +94,19 @@ describe("stored text through the formatted editor", () => {
     expect(opened.markdown()).toBe(expected);
   });
 
+  // Only a tag line between blank lines stands for a blank line; one touching text is that block's.
+  test.each([
+    ["a paragraph's line break", "Line one\n<br>\nLine two\n\nAnchor text.\n", 'doc(paragraph("Line one", hardbreak, html, hardbreak, "Line two"), paragraph, paragraph("Anchor text."))'],
+    ["a self-closing one", "Line one\n<br />\nLine two\n", 'doc(paragraph("Line one", hardbreak, html, hardbreak, "Line two"))'],
+    ["an HTML block's line", "<div>\n<br />\n</div>\n\nAnchor text.\n", "doc(paragraph(html), paragraph, paragraph(\"Anchor text.\"))"],
+    ["a gap between blocks", "Para.\n\n<br>\n\nAnchor text.\n", 'doc(paragraph("Para."), paragraph, paragraph("Anchor text."))'],
+  ])("a line-break tag line shows as written: %s", async (_name, text, shown) => {
+    const opened = await open(text);
+    expect(opened.view().state.doc.toString()).toBe(shown);
+    typeAfter(opened, text.includes("Anchor") ? "Anchor text" : "Line two", "!");
+    expect(opened.markdown()).toBe(text.replace(text.includes("Anchor") ? "Anchor text" : "Line two", "$&!"));
+  });
+
   test("text typed right after an HTML block changes only that block's last line", async () => {
     const opened = await open("Foo\n<div>\nbar\n</div>\n");
     const view = opened.view();

@@ -66,8 +66,8 @@ describe("line-break tag lines from disk", () => {
   // Each text ends with a paragraph to edit, away from the tag lines.
   test.each([
     ["one tag line between blank lines", "A\n\n<br />\n\nB\n\nEdit me.\n", ["A", "", "B", "", "Edit me."]],
-    ["two tag lines in any case", "A\n\n<br>\n<BR/>\n\nB\n\nEdit me.\n", ["A", "", "", "B", "", "Edit me."]],
-    ["a tag line between two lines of text", "A\n<br>\nB\n\nEdit me.\n", ["A", "", "B", "", "Edit me."]],
+    ["two tag lines in any case", "A\n\n<br>\n\n<BR/>\n\nB\n\nEdit me.\n", ["A", "", "", "B", "", "Edit me."]],
+    ["a tag line between two lines of text is their paragraph's", "A\n<br>\nB\n\nEdit me.\n", ["A\n\nB", "", "Edit me."]],
     ["a leading tag line", "<br />\n\nA\n\nEdit me.\n", ["", "A", "", "Edit me."]],
     ["CR LF endings", "A\r\n\r\n<br />\r\n\r\nB\r\n\r\nEdit me.\r\n", ["A", "", "B", "", "Edit me."]],
     ["a tag line inside a fence stays code", "```\n<br />\n```\n\nEdit me.\n", ["<br />", "", "Edit me."]],
