@@ -107,6 +107,30 @@ describe("stored text through the formatted editor", () => {
     expect(opened.markdown()).toBe(text.replace(text.includes("Anchor") ? "Anchor text" : "Line two", "$&!"));
   });
 
+  // The editor fills a short row with empty cells once its table is edited; the rows stay as written.
+  const shortRow = "| Day | Plan |\n| :-- | ---: |\n| Mon | Swim |\n| Tue |\n\nAnchor text.\n";
+  test.each([
+    ["in a row beside a short one", shortRow, "Mon", shortRow.replace("Mon", "Monday")],
+    ["in the short row", shortRow, "Tue", shortRow.replace("Tue", "Tueday")],
+    ["without outer pipes", "Day | Plan\n--- | ---\nMon\nTue | Run\n", "Tue", "Day | Plan\n--- | ---\nMon\nTueday | Run\n"],
+  ])("typing in a table cell changes only its row: %s", async (_name, text, marker, expected) => {
+    const opened = await open(text);
+    typeAfter(opened, marker, "day");
+    expect(opened.markdown()).toBe(expected);
+  });
+
+  test("text typed into a cell a short row lacks gives the row that cell alone", async () => {
+    const opened = await open(shortRow);
+    typeAfter(opened, "Mon", "day");
+    const view = opened.view();
+    let empty = -1;
+    view.state.doc.descendants((node, pos) => {
+      if (empty < 0 && node.type.name === "table_cell" && node.textContent === "") empty = pos + 2;
+    });
+    view.dispatch(view.state.tr.insertText("Run", empty));
+    expect(opened.markdown()).toBe(shortRow.replace("Mon", "Monday").replace("| Tue |", "| Tue | Run |"));
+  });
+
   test("text typed right after an HTML block changes only that block's last line", async () => {
     const opened = await open("Foo\n<div>\nbar\n</div>\n");
     const view = opened.view();

@@ -68,8 +68,14 @@ function mergeTableRows(lines: readonly string[], old: readonly string[], next: 
   if (cellsOf(old[0]).length !== cellsOf(next[0]).length) return mergeTableColumns(lines, old, next);
   const merged: string[] = [];
   for (let k = 0; k < lines.length; k++) {
-    const [own, was, now] = [cellsOf(lines[k]), cellsOf(old[k]), cellsOf(next[k])];
-    if (was.length !== now.length || own.length !== was.length) return null;
+    // A row the edit left alone keeps its bytes, whatever cells it writes out.
+    if (sameRow(old[k], next[k], k === 1)) {
+      merged.push(lines[k]);
+      continue;
+    }
+    const own = cellsOf(lines[k]);
+    const [was, now] = sameWidth(cellsOf(old[k]), cellsOf(next[k]));
+    if (!sameOrShort(own, was)) return null;
     const outer = /^[ \t]*\|/.exec(lines[k])?.[0] ?? "";
     // The delimiter row's dashes follow the widths.
     const same = (a: string, b: string) => (k === 1 ? a.trim().replace(/-+/g, "-") === b.trim().replace(/-+/g, "-") : a.trim() === b.trim());
@@ -78,15 +84,33 @@ function mergeTableRows(lines: readonly string[], old: readonly string[], next: 
       const [, lead, trail] = /^([ \t]*)[^]*?([ \t]*)$/.exec(cell)!;
       return `${lead}${now[c].trim()}${trail}`;
     });
+    // A short row gets its cells filled in up to the last one that now holds text.
+    let filled = now.length;
+    while (filled > own.length && now[filled - 1].trim() === "") filled--;
+    for (let c = own.length; c < filled; c++) cells.push(styledCell(now[c].trim(), c, [], own));
     const written = outer + cells.join("|");
     merged.push(written + lines[k].slice(outer.length + own.join("|").length));
   }
   return merged.join("\n");
 }
 
+/**
+ * Two rows' cells with the shorter filled up with empty cells: a row may be written short,
+ * and the editor's tables fill such rows in once they are edited.
+ */
+function sameWidth(a: readonly string[], b: readonly string[]): [string[], string[]] {
+  const width = Math.max(a.length, b.length);
+  const fill = (cells: readonly string[]) => [...cells, ...Array<string>(width - cells.length).fill("")];
+  return [fill(a), fill(b)];
+}
+
+/** Whether a row as written (`own`) holds the cells the editor writes (`was`), or fewer where the rest are empty. */
+const sameOrShort = (own: readonly string[], was: readonly string[]) =>
+  own.length <= was.length && was.slice(own.length).every((cell) => cell.trim() === "");
+
 /** Whether two writings of a table row hold the same cells; the delimiter row's dashes follow the widths. */
 const sameRow = (a: string, b: string, delimiter: boolean) => {
-  const [x, y] = [cellsOf(a), cellsOf(b)];
+  const [x, y] = sameWidth(cellsOf(a), cellsOf(b));
   const norm = (cell: string) => (delimiter ? cell.trim().replace(/-+/g, "-") : cell.trim());
   return x.length === y.length && x.every((cell, c) => norm(cell) === norm(y[c]));
 };
@@ -126,7 +150,7 @@ function joinRows(rows: string[], crlf: boolean): string {
  */
 function mergeTableRowCount(lines: readonly string[], old: readonly string[], next: readonly string[]): string | null {
   const own = lines.map((line) => rowParts(line));
-  if (own.some((row, k) => row.cells.length !== cellsOf(old[k]).length)) return null;
+  if (own.some((row, k) => !sameOrShort(row.cells, cellsOf(old[k])))) return null;
   let head = 0;
   while (head < old.length && head < next.length && sameRow(old[head], next[head], head === 1)) head++;
   let tail = 0;

@@ -685,13 +685,18 @@ function sameAttrs(a: ProseNode, b: ProseNode, loose = false): boolean {
 /**
  * Whether two blocks show the same: same nodes, marks and text, apart from the attributes
  * the editor derives; with `loose`, also apart from whether lists are spread, which
- * follows from the blank lines the editor writes after items it split or joined.
+ * follows from the blank lines the editor writes after items it split or joined, and
+ * apart from empty cells at the end of a table row, which the editor fills in.
  */
 export function sameBlock(a: ProseNode, b: ProseNode, loose = false): boolean {
   if (a === b) return true;
-  if (a.type !== b.type || a.childCount !== b.childCount || !sameAttrs(a, b, loose) || !Mark.sameSet(a.marks, b.marks)) return false;
+  if (a.type !== b.type || !sameAttrs(a, b, loose) || !Mark.sameSet(a.marks, b.marks)) return false;
+  if (a.childCount !== b.childCount && !(loose && a.type.name === "table_row")) return false;
   if (a.isText) return a.text === b.text;
-  for (let i = 0; i < a.childCount; i++) if (!sameBlock(a.child(i), b.child(i), loose)) return false;
+  for (let i = 0; i < Math.min(a.childCount, b.childCount); i++) if (!sameBlock(a.child(i), b.child(i), loose)) return false;
+  // A row written short shows as one with empty cells at its end once its table is edited.
+  const longer = a.childCount > b.childCount ? a : b;
+  for (let i = Math.min(a.childCount, b.childCount); i < longer.childCount; i++) if (longer.child(i).textContent !== "") return false;
   return true;
 }
 
