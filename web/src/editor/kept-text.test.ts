@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { FormattedEditor } from "./formatted-editor";
-import { editorPerTest, positionAfter } from "./opened-editor";
+import { editorPerTest, positionAfter, spanOf } from "./opened-editor";
 
 const openEditor = editorPerTest();
 const open = async (markdown: string) => (await openEditor(markdown)).editor;
@@ -66,6 +66,38 @@ describe("stored text through the formatted editor", () => {
     const opened = await open(text);
     typeAfter(opened, "ends", "!");
     expect(opened.markdown()).toBe(text.replace("ends", "ends!"));
+  });
+
+  // Definitions inside a list item or quotation count as they do at the top level.
+  const innerDefinitions: Array<[string, string, string]> = [
+    ["in a list item", "- item\n\n  [foo]: https://e.com/foo\n\nSee [foo] here.\n", "item"],
+    ["in a quotation", "> quote\n>\n> [foo]: https://e.com/foo\n\nSee [foo] here.\n", "quote"],
+    ["over lines, in a list in a quotation", '> - item\n>\n>   [foo]:\n>   https://e.com/foo\n>   "Title"\n\nSee [foo] here.\n', "item"],
+    ["in a list item, CR LF", "- item\r\n\r\n  [foo]: https://e.com/foo\r\n- two\r\n\r\nSee [foo] here.\r\n", "item"],
+  ];
+  test.each(innerDefinitions)("letters typed beside a link defined %s go where they were typed", async (_name, text) => {
+    for (const [marker, expected] of [
+      ["See fo", text.replace("See [foo]", "See [foXo][foo]")],
+      ["See foo he", text.replace("here", "heXre")],
+    ]) {
+      const opened = await open(text);
+      typeAfter(opened, marker, "X");
+      expect(opened.markdown()).toBe(expected);
+    }
+  });
+
+  test.each(innerDefinitions)("a structural edit keeps a definition %s where it was", async (_name, text, word) => {
+    const opened = await open(text);
+    const view = opened.view();
+    const [from, to] = spanOf(view.state.doc, word);
+    view.dispatch(view.state.tr.addMark(from + 1, to, view.state.schema.marks.strong.create()));
+    const bold = text.replace(word, `${word[0]}**${word.slice(1)}**`);
+    expect(opened.markdown()).toBe(bold);
+    // Enter at the end of the item or quotation: a new empty one after it.
+    view.dispatch(view.state.tr.split(view.state.doc.resolve(to).end(), 2));
+    const written = opened.markdown();
+    expect(written).toContain(text.split(/\r?\n/).find((line) => line.includes("[foo]:"))!);
+    expect(written.endsWith(text.slice(text.indexOf("See")))).toBe(true);
   });
 
   test.each([

@@ -11,7 +11,7 @@ import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import type { Root } from "mdast";
 import { collapseBlankLines } from "./blank-lines";
 import type { BlockWriter } from "./block-serializer";
-import type { SourceLayout, SourceUnit } from "./source-layout";
+import { innerDefinitions, type SourceLayout, type SourceUnit } from "./source-layout";
 import { avoidMarkers, listMarker } from "./list-markers";
 import {
   alignEdit,
@@ -26,7 +26,7 @@ import {
   withoutBareLinks,
   withoutEdgeSpaces,
 } from "./text-splice";
-import { mergeChangedLines } from "./line-merge";
+import { mergeChangedLines, mergeChangedLinesAround } from "./line-merge";
 import { normalizeLabel } from "./definition-labels";
 
 /** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
@@ -40,8 +40,8 @@ interface Placed {
   to: number;
   kind: "gap" | "block";
   nodes: ProseNode[];
-  /** Definitions inside (reference links use them); written again if the stretch is rewritten. */
-  definitions: Array<[number, number]>;
+  /** Definitions inside, as written (reference links use them); written again if the stretch is rewritten. */
+  definitions: string[];
   /** For a list block, its marker as written. */
   marker?: string | null;
   /** The parsed block's type; none for a stretch of several. */
@@ -112,6 +112,13 @@ function unitFits(unit: SourceUnit, children: readonly ProseNode[], at: number):
   return unit.nodes === 0 || showsBlock(unit, children[at]);
 }
 
+/** The lines (first, and after the last) of the link definitions inside the block `tree` holds first, as its `text` lays them out. */
+function definitionLines(text: string, tree: Root): Array<[number, number]> {
+  const block = tree.children[0];
+  const lineOf = (offset: number) => text.slice(0, offset).split("\n").length - 1;
+  return block ? innerDefinitions(block, (node) => [lineOf(node.position!.start.offset!), lineOf(node.position!.end.offset!) + 1] as [number, number]) : [];
+}
+
 /** Matches the layout's units to the first editor document's top-level nodes, in order. */
 export function placeUnits(source: string, units: readonly SourceUnit[], children: readonly ProseNode[]): Placed[] {
   const placed: Placed[] = [];
@@ -121,7 +128,7 @@ export function placeUnits(source: string, units: readonly SourceUnit[], childre
       to: unit.to,
       kind: unit.kind,
       nodes: children.slice(at, at + count),
-      definitions: unit.type === "definition" ? [[unit.from, unit.to]] : [],
+      definitions: unit.type === "definition" ? [source.slice(unit.from, unit.to)] : unit.definitions ?? [],
       marker: unit.type === "list" ? listMarker(source.slice(unit.from, unit.to)) : null,
       type: unit.type,
     });
@@ -157,7 +164,7 @@ export function placeUnits(source: string, units: readonly SourceUnit[], childre
       to: stretch[stretch.length - 1].to,
       kind: "block",
       nodes: children.slice(at, p),
-      definitions: stretch.filter((unit) => unit.type === "definition").map((unit) => [unit.from, unit.to]),
+      definitions: stretch.flatMap((unit) => (unit.type === "definition" ? [source.slice(unit.from, unit.to)] : unit.definitions ?? [])),
     });
     at = p;
     i = j;
@@ -233,9 +240,9 @@ export function keepSourceText(
   const definitions = () =>
     (definitionsFound ??= [
       ...placed.flatMap((unit) => unit.definitions),
-      ...layout.units.filter((unit) => unit.type === "footnoteDefinition").map((unit) => [unit.from, unit.to]),
-    ].map(([from, to]) => {
-      const text = source.slice(from, to).trim();
+      ...layout.units.filter((unit) => unit.type === "footnoteDefinition").map((unit) => source.slice(unit.from, unit.to)),
+    ].map((written) => {
+      const text = written.trim();
       const label = definitionLabel.exec(text)?.[1];
       return { label: label === undefined ? null : normalizeLabel(label), text };
     }));
@@ -307,7 +314,7 @@ export function keepSourceText(
       const aligned = edit && parsed && alignEdit(edit, old, parsed);
       if (edit && parsed && aligned) {
         // Most keys type or delete words, which need no reading back.
-        result = spliceWords(text, parsed, aligned, definitions().length > 0);
+        result = spliceWords(text, parsed, aligned, definitions().length > 0, old);
         if (result !== null) tree = parsed;
         else result = spliceTextEdit(text, parsed, aligned, accepts);
       }
@@ -317,7 +324,9 @@ export function keepSourceText(
       }
       if (result === null) {
         const written = writer.write(doc, [node]);
-        const merged = mergeChangedLines(text, writer.write(doc, [old]), written, ending);
+        const before = writer.write(doc, [old]);
+        const held = unit.type !== "definition" && unit.definitions.length > 0 ? definitionLines(text, treeOfUnit(unit)) : [];
+        const merged = held.length > 0 ? mergeChangedLinesAround(text, held, before, written, ending) : mergeChangedLines(text, before, written, ending);
         if (merged !== null && accepts(merged, true)) result = merged;
         // A block the editor cannot write so that it reads back as shown (text right after
         // an HTML block) keeps its other lines when it reads as the editor's own writing does.
@@ -496,7 +505,7 @@ export function keepSourceText(
       for (let k = expected; k < placed.length && placed[k].nodes.length === 0; k++) {
         if (covered.has(k)) continue;
         covered.add(k);
-        for (const [from, to] of placed[k].definitions) items.push({ slice: source.slice(from, to), tail: false });
+        for (const definition of placed[k].definitions) items.push({ slice: definition, tail: false });
       }
     };
     for (let at = 0; at < children.length; ) {
@@ -535,7 +544,7 @@ export function keepSourceText(
     // Definitions of rewritten stretches stay, after the text, so reference links keep working.
     placed.forEach((unit, index) => {
       if (covered.has(index)) return;
-      for (const [from, to] of unit.definitions) items.push({ slice: source.slice(from, to), tail: false });
+      for (const definition of unit.definitions) items.push({ slice: definition, tail: false });
     });
 
     // The editor's form of the whole, with kept slices as placeholders, so that blank lines

@@ -236,3 +236,46 @@ export function mergeChangedLines(source: string, before: string, after: string,
   if (tail === 0 && head > 0 && middle.length === 0) lines[head - 1] = lines[head - 1].replace(/\r$/, "");
   return [...lines.slice(0, head), ...middle, ...kept].join("\n");
 }
+
+const blankInBlock = /^[ \t>]*\r?$/;
+
+/**
+ * `mergeChangedLines` for a block holding lines the editor does not write (`held`: ranges
+ * of line indexes, ascending, end excluded), such as link definitions inside a list item:
+ * the other lines are merged, and the held ones go back between the same lines as before,
+ * with the blank line before them when the editor's writing has none there either.
+ */
+export function mergeChangedLinesAround(source: string, held: ReadonlyArray<readonly [number, number]>, before: string, after: string, ending: string): string | null {
+  const lines = source.split("\n");
+  const crlf = lines.length > 1 && lines[0].endsWith("\r");
+  const count = before.split("\n").length;
+  for (const withBlank of [false, true]) {
+    const kept: string[] = [];
+    const runs: Array<{ at: number; lines: string[] }> = [];
+    let next = 0;
+    for (const [start, end] of held) {
+      const from = withBlank && start > next && blankInBlock.test(lines[start - 1]) ? start - 1 : start;
+      kept.push(...lines.slice(next, from));
+      runs.push({ at: kept.length, lines: lines.slice(from, end) });
+      next = end;
+    }
+    kept.push(...lines.slice(next));
+    if (kept.length !== count) continue;
+    kept[kept.length - 1] = kept[kept.length - 1].replace(/\r$/, "");
+    const merged = mergeChangedLines(kept.join("\n"), before, after, ending);
+    if (merged === null) return null;
+    const out = merged.split("\n");
+    let head = 0;
+    while (head < kept.length && head < out.length && kept[head] === out[head]) head++;
+    let tail = 0;
+    while (tail < kept.length - head && tail < out.length - head && kept[kept.length - 1 - tail] === out[out.length - 1 - tail]) tail++;
+    // Each held run goes back after the line it followed, which the merge may have moved.
+    for (const run of runs.reverse()) {
+      if (run.at <= head) out.splice(run.at, 0, ...run.lines);
+      else if (run.at >= kept.length - tail) out.splice(run.at + out.length - kept.length, 0, ...run.lines);
+      else return null;
+    }
+    return out.map((line, k) => (!crlf ? line : k < out.length - 1 ? line.replace(/\r?$/, "\r") : line.replace(/\r$/, ""))).join("\n");
+  }
+  return null;
+}

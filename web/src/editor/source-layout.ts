@@ -3,7 +3,7 @@
  * slices its blocks came from, so that blocks the user leaves alone can be
  * written back byte for byte.
  */
-import type { Root, RootContent } from "mdast";
+import type { Definition, Parent, Root, RootContent } from "mdast";
 import { toString } from "mdast-util-to-string";
 import { blankLineGaps, collapseForEditor, expandBlankLines, expandBlankLinesInTree, parseMarkdown, topLevelBlocks } from "./blank-lines";
 
@@ -22,6 +22,8 @@ export interface SourceUnit {
   type?: string;
   /** The block's text without markup and white space, to recognise its editor node. */
   signature?: string;
+  /** Link definitions written inside the block (in its list items or quotations), each as it reads on its own. */
+  definitions?: string[];
 }
 
 /** The stored text laid out for the formatted editor. */
@@ -66,6 +68,25 @@ function findFrontMatter(text: string, start: number): SourceLayout["frontMatter
     lineStart = lineEnd + 1;
   }
   return null;
+}
+
+// Blocks that may hold link definitions of their own.
+const definitionHolders = new Set(["list", "listItem", "blockquote", "footnoteDefinition"]);
+
+/**
+ * The link definitions written inside `block`, each given by `take` with the number of
+ * quotations around it; the editor shows none of them, yet links anywhere use them.
+ */
+export function innerDefinitions<T>(block: RootContent, take: (node: Definition, quotes: number) => T): T[] {
+  const found: T[] = [];
+  const walk = (node: Parent, quotes: number) => {
+    for (const child of node.children) {
+      if (child.type === "definition") found.push(take(child, quotes));
+      else if (definitionHolders.has(child.type)) walk(child as Parent, quotes + (child.type === "blockquote" ? 1 : 0));
+    }
+  };
+  if (definitionHolders.has(block.type)) walk(block as Parent, block.type === "blockquote" ? 1 : 0);
+  return found;
 }
 
 /** A fence longer than any backtick run that starts a line of `value`. */
@@ -125,6 +146,13 @@ export function layoutSource(source: string, parsed?: Root): { layout: SourceLay
   const empties = new Map<number, number>();
   for (const gap of gaps) empties.set(gap.end, gap.count);
 
+  // A definition's later lines lose the markers and indentation of the blocks around it.
+  const definitionText = (node: Definition, quotes: number) => {
+    const [first, ...rest] = source.slice(toSource(node.position!.start.offset!), toSource(node.position!.end.offset!)).split("\n");
+    const markers = new RegExp(`^(?:[ \\t]*>){0,${quotes}}[ \\t]*`);
+    return [first, ...rest.map((line) => line.replace(markers, ""))].join("\n");
+  };
+
   const units: SourceUnit[] = [];
   let previousEnd = 0;
   for (const block of blocks) {
@@ -141,6 +169,7 @@ export function layoutSource(source: string, parsed?: Root): { layout: SourceLay
       nodes: block.type === "definition" ? 0 : 1,
       type: block.type,
       signature: blockSignature(block),
+      definitions: innerDefinitions(block, definitionText),
     });
     previousEnd = end;
   }

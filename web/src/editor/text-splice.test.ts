@@ -2,7 +2,8 @@ import { describe, expect, test } from "vitest";
 import type { Node as ProseNode } from "@milkdown/kit/prose/model";
 import { parserCtx } from "@milkdown/kit/core";
 import { editorPerTest, positionAfter as after } from "./opened-editor";
-import { sameBlock } from "./text-splice";
+import { sameBlock, spliceWords, textEditBetween } from "./text-splice";
+import { parseMarkdown } from "./blank-lines";
 import { layoutSource } from "./source-layout";
 
 const openEditor = editorPerTest();
@@ -99,6 +100,17 @@ describe("an edit of text changes only its line", () => {
 });
 
 /** Every position after a character of text in `doc`, at the end of a run of text too when `ends`. */
+test("the typed-word path refuses a parse that does not show the block's text, whose offsets point elsewhere", async () => {
+  const editor = await open("See [foo] here.\n\n[foo]: https://e.com/foo\n");
+  const view = editor.view();
+  const before = view.state.doc.child(0);
+  view.dispatch(view.state.tr.insertText("X", after(view.state.doc, "See foo he")));
+  const edit = textEditBetween(before, view.state.doc.child(0))!;
+  // Read without its definition the link is text, two characters longer than the link shows.
+  expect(spliceWords("See [foo] here.", parseMarkdown("See [foo] here."), edit, false, before)).toBeNull();
+  expect(spliceWords("See foo here.", parseMarkdown("See foo here."), edit, false, before)).toBe("See foo heXre.");
+});
+
 function textPositions(doc: ProseNode, ends: boolean): number[] {
   const positions: number[] = [];
   doc.descendants((node, pos) => {

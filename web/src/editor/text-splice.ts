@@ -451,13 +451,14 @@ const lineEnd = (c: string) => c === "\n" || c === "\r" || c === "";
  * out inside a run of plain text or at the end of its line, next to letters, digits or a
  * space, in a block holding nothing that words could turn into markup (nor brackets when
  * `references`, as a label typed in could then name another definition). `tree` is moved
- * along with the edit. Null for every other edit.
+ * along with the edit. Null for every other edit, and when the parse does not show the
+ * text `shown` (the block before the edit) shows, as its offsets then point elsewhere.
  */
-export function spliceWords(source: string, tree: Root, edit: TextEdit, references: boolean): string | null {
+export function spliceWords(source: string, tree: Root, edit: TextEdit, references: boolean, shown: ProseNode): string | null {
   if (!edit.inside || !words.test(edit.inserted) || !words.test(edit.deleted)) return null;
   if (markupNearWords.test(source) || (references && /[[\]]/.test(source))) return null;
   const found = targetOf(source, tree, edit);
-  if (!found) return null;
+  if (!found || !holdsShownText(editorTextBlocks(shown)[edit.index], found.pieces)) return null;
   const piece = found.pieces.find((candidate) => candidate.text && candidate.from < edit.from && edit.to <= candidate.to);
   if (!piece?.text) return null;
   const cache = new Map<TextLike, ReturnType<typeof spansOf>>();
@@ -479,6 +480,19 @@ export function spliceWords(source: string, tree: Root, edit: TextEdit, referenc
   node.value = node.value.slice(0, at) + edit.inserted + node.value.slice(at + edit.deleted.length);
   shiftPositions(tree, to, edit.inserted.length - edit.deleted.length);
   return text;
+}
+
+/**
+ * Whether the pieces of a parsed text block hold the text of the editor's text block `shown`
+ * at the same places: the same length, after the spaces a stored block lacks at its start.
+ */
+function holdsShownText(shown: ProseNode | undefined, pieces: readonly Piece[]): boolean {
+  if (!shown || pieces.length === 0) return false;
+  const lead = shown.content.size - pieces[pieces.length - 1].to;
+  if (lead < 0) return false;
+  return pieces.every(
+    (piece) => !piece.text || shown.textBetween(piece.from + lead, piece.to + lead) === piece.text.node.value.slice(piece.text.start, piece.text.start + piece.to - piece.from),
+  );
 }
 
 /** Moves every offset of `tree` from `at` on by `delta` (a node ending where text was put in ends after it). */
