@@ -26,8 +26,14 @@ export interface BlockWriter {
   sweep(): void;
 }
 
-/** Makes a block writer over `serialize`, the editor's whole-document serialiser. */
-export function createBlockWriter(serialize: (doc: ProseNode) => string): BlockWriter {
+/**
+ * Makes a block writer over `serialize`, the editor's whole-document serialiser; `mend`
+ * gets each newly written run of blocks with its nodes and gives the text to use.
+ */
+export function createBlockWriter(
+  serialize: (doc: ProseNode) => string,
+  mend: (text: string, nodes: readonly ProseNode[]) => string = (text) => text,
+): BlockWriter {
   let cache = new WeakMap<ProseNode, Entry>();
   let next = new WeakMap<ProseNode, Entry>();
   let sentinel: ProseNode | null = null;
@@ -51,7 +57,7 @@ export function createBlockWriter(serialize: (doc: ProseNode) => string): BlockW
         const chunk = nodes.slice(i, j);
         let entry = next.get(chunk[0]) ?? cache.get(chunk[0]);
         if (!entry || entry.nodes.length !== chunk.length || entry.nodes.some((node, k) => node !== chunk[k])) {
-          entry = { nodes: chunk, text: writeChunk(doc, chunk) };
+          entry = { nodes: chunk, text: mend(writeChunk(doc, chunk), chunk) };
         }
         next.set(chunk[0], entry);
         parts.push(entry.text);

@@ -16,6 +16,8 @@ import { diagramExtension, insertMermaidCommand } from "./extensions/diagram";
 import { imageBlockWithAlt } from "./extensions/image-alt";
 import { proxyImageUrl, readFileAsDataUrl } from "./images";
 import { createBlockWriter } from "./block-serializer";
+import { mendAttentionSeams } from "./attention-seams";
+import { sameBlock } from "./text-splice";
 import { keepOutOfCommitSelection } from "./commit-selection";
 import { holdCaptionEdits } from "./held-edits";
 import { layoutSource } from "./source-layout";
@@ -195,7 +197,13 @@ export function makeFormattedEditor(options: FormattedEditorOptions): FormattedE
           const reader = { parse: () => copy, runSync: (node: Root) => remark.runSync(node, text) } as unknown as RemarkParser;
           return { tree, doc: ParserState.create(schema, reader)(text) };
         };
-        const kept = keepSourceText(layout, view.state.doc, createBlockWriter(serialize), { read });
+        // Blocks written anew read back as they show, emphasis beside punctuation included.
+        const shows = (text: string, nodes: readonly ProseNode[]) => {
+          const { doc } = read(text);
+          return doc.childCount === nodes.length && nodes.every((node, k) => sameBlock(doc.child(k), node, true));
+        };
+        const writer = createBlockWriter(serialize, (text, nodes) => mendAttentionSeams(text, (candidate) => shows(candidate, nodes)));
+        const kept = keepSourceText(layout, view.state.doc, writer, { read });
         write = (doc) => {
           try {
             return kept(doc);

@@ -1,9 +1,10 @@
 import { describe, expect, test } from "vitest";
 import type { FormattedEditor } from "./formatted-editor";
-import { editorPerTest, positionAfter, spanOf } from "./opened-editor";
+import type { EditorView } from "@milkdown/kit/prose/view";
+import { editorPerTest, openEditor, positionAfter, spanOf } from "./opened-editor";
 
-const openEditor = editorPerTest();
-const open = async (markdown: string) => (await openEditor(markdown)).editor;
+const openOne = editorPerTest();
+const open = async (markdown: string) => (await openOne(markdown)).editor;
 
 function typeAfter(opened: FormattedEditor, marker: string, typed: string) {
   const view = opened.view();
@@ -161,6 +162,38 @@ describe("stored text through the formatted editor", () => {
     });
     view.dispatch(view.state.tr.insertText("Run", empty));
     expect(opened.markdown()).toBe(shortRow.replace("Mon", "Monday").replace("| Tue |", "| Tue | Run |"));
+  });
+
+  // Markers between punctuation and a letter do not work; the letter beside them is written as a reference.
+  const joinAfter = (marker: string) => (view: EditorView) => {
+    let second = -1;
+    view.state.doc.forEach((node, offset) => {
+      if (node.textContent.includes("Our")) second = offset;
+    });
+    view.dispatch(view.state.tr.delete(positionAfter(view.state.doc, marker), second + 1));
+  };
+  const strong = (word: string) => (view: EditorView) => {
+    const [from, to] = spanOf(view.state.doc, word);
+    view.dispatch(view.state.tr.addMark(from, to, view.state.schema.marks.strong.create()));
+  };
+  test.each([
+    ["a join after strong text ending in punctuation", "Intro line with **Do not file.**\n\nOur keys are here.\n", joinAfter("file."), "Intro line with **Do not file.**&#x4F;ur keys are here.\n"],
+    ["a join after emphasis, under a heading", "# Head\n\nIntro with _Do not file._\n\nOur keys.\n", joinAfter("file."), "# Head\n\nIntro with _Do not file._&#x4F;ur keys.\n"],
+    ["a join before strong text starting with punctuation", "Intro line\n\n**.Our** keys.\n", joinAfter("line"), "Intro lin&#x65;**.Our** keys.\n"],
+    ["strong text made to end in punctuation", "Intro file.Our keys.\n\nAnchor text.\n", strong("file."), "Intro **file.**&#x4F;ur keys.\n\nAnchor text.\n"],
+    ["strong text made to start with punctuation", "Intro x.b keys.\n", strong(".b"), "Intro &#x78;**.b** keys.\n"],
+    ["strong text in a list item", "- a file.Our\n", strong("file."), "- a **file.**&#x4F;ur\n"],
+  ])("emphasis stays emphasis when stored: %s", async (_name, text, edit, expected) => {
+    const opened = await open(text);
+    edit(opened.view());
+    const shown = opened.view().state.doc.toString();
+    expect(opened.markdown()).toBe(expected);
+    const again = await openEditor(expected);
+    try {
+      expect(again.editor.view().state.doc.toString()).toBe(shown);
+    } finally {
+      await again.close();
+    }
   });
 
   test("text typed right after an HTML block changes only that block's last line", async () => {

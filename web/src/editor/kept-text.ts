@@ -28,6 +28,7 @@ import {
 } from "./text-splice";
 import { mergeChangedLines, mergeChangedLinesAround } from "./line-merge";
 import { normalizeLabel } from "./definition-labels";
+import { mendAttentionSeams } from "./attention-seams";
 
 /** Reads Markdown as the editor does: its parse, and the editor's document made from it. */
 export interface BlockReader {
@@ -419,7 +420,9 @@ export function keepSourceText(
       const both = textOfUnit(head) + textOfUnit(tail);
       const lineEnding = both.includes("\r\n") ? "\r\n" : both.includes("\n") ? "\n" : ending;
       const spaces = (edgeSpaces(head.nodes[0]).trail + edgeSpaces(tail.nodes[0]).lead).replace(/\n/g, lineEnding);
-      const text = joinTopLevelBlocks(textOfUnit(head), treeOfUnit(head), textOfUnit(tail), treeOfUnit(tail), spaces);
+      const joined = joinTopLevelBlocks(textOfUnit(head), treeOfUnit(head), textOfUnit(tail), treeOfUnit(tail), spaces);
+      // Emphasis closed right before the join may no longer close against the letter after it.
+      const text = joined && mendAttentionSeams(joined.text, (candidate) => readAs(candidate, node) !== null, joined.seam);
       const tree = text === null ? null : readAs(text, node);
       if (text === null || tree === null) return false;
       replaceUnits(index, second - index + 1, [

@@ -604,14 +604,16 @@ const topLevelText = (tree: Root): Nodes | null => {
  * Two top-level text blocks joined as Backspace at the start of the second joins them:
  * the first's bytes up to the end of its text, the spaces the editor shows at the join
  * (which the stored text cannot hold there), then the second's from the start of its
- * text, so that only what lay between the two texts goes. Null when either is no such block.
+ * text, so that only what lay between the two texts goes; with it, where the second's text
+ * starts in it. Null when either is no such block.
  */
-export function joinTopLevelBlocks(first: string, firstTree: Root, second: string, secondTree: Root, spaces: string): string | null {
+export function joinTopLevelBlocks(first: string, firstTree: Root, second: string, secondTree: Root, spaces: string): { text: string; seam: number } | null {
   const [head, tail] = [topLevelText(firstTree), topLevelText(secondTree)];
   const end = head && contentSpan(head)?.to;
   const start = tail && contentSpan(tail)?.from;
   if (end == null || start == null) return null;
-  return first.slice(0, end) + spaces + second.slice(start);
+  const seam = end + spaces.length;
+  return { text: first.slice(0, end) + spaces + second.slice(start), seam };
 }
 
 const splittable = new Set(["emphasis", "strong", "delete", "link", "linkReference"]);
