@@ -64,3 +64,50 @@ test("a CR LF file with front matter, edited in the formatted view and saved, ke
     home.remove();
   }
 });
+
+test("a click right of a short table cell's text puts the caret there, and typing adds to the cell", async () => {
+  const home = makeHome();
+  const path = join(home.dir, "week.md");
+  const table = "| Day | Plan |\r\n|-----|------|\r\n| Mon | ü |\r\n| Tue | A longer plan for the day |\r\n\r\nAfter the table.\r\n";
+  writeFileSync(path, table);
+  const session = await startSession(home);
+  try {
+    await openFileTab(session, path, { id: "week" });
+    const cell = `[...document.querySelectorAll(".ProseMirror td")].find((td) => td.textContent.trim() === "ü")`;
+    const shown = await waitForAnswer(session, `return !!${cell};`, 15000);
+    assert.ok(shown.value, "the table shows in the formatted view");
+    const win = await editorWindow();
+    xdotool(["windowfocus", "--sync", win]);
+    await sleep(500);
+    const bar = await session.eval("return window.outerHeight - window.innerHeight;");
+    // Right of the text, inside the cell; the pointer comes over the table first, as a hand would.
+    const spot = () =>
+      session.eval(`const td = ${cell};
+        const range = document.createRange();
+        range.selectNodeContents(td.querySelector("p") ?? td);
+        const text = range.getBoundingClientRect();
+        const box = td.getBoundingClientRect();
+        return [Math.round(Math.min(text.right + 40, box.right - 8)), Math.round((box.top + box.bottom) / 2)];`);
+    let [x, y] = await spot();
+    xdotool(["mousemove", "--window", win, String(x), String(y + bar)]);
+    await sleep(800);
+    [x, y] = await spot();
+    xdotool(["mousemove", "--window", win, String(x), String(y + bar), "click", "1"]);
+    const caret = await waitForAnswer(
+      session,
+      `const at = getSelection(); return at.isCollapsed && ${cell}.contains(at.focusNode) && !document.querySelector(".ProseMirror-selectednode");`,
+      5000,
+    );
+    assert.ok(caret.value, "a text caret in the cell, no node selected");
+    xdotool(["type", "--delay", "60", "Z9"]);
+    await sleep(300);
+    xdotool(["key", "--clearmodifiers", "ctrl+s"]);
+
+    const expected = table.replace("| ü |", "| üZ9 |");
+    await waitFor(() => readFileSync(path, "utf8") === expected, 8000, 100);
+    assert.equal(readFileSync(path, "utf8"), expected);
+  } finally {
+    await session.close();
+    home.remove();
+  }
+});

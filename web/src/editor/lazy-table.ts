@@ -101,9 +101,23 @@ class PlainTable implements NodeView {
   }
 }
 
+/**
+ * The library's full table view, with clicks in a cell left to the editor: the library's own
+ * handling selects the cell's paragraph as a node, so no caret shows and the next letter
+ * typed replaces the cell's text.
+ */
+class CaretTable extends TableNodeView {
+  stopEvent(event: Event) {
+    const target = event.target;
+    const pressed = event.type === "mousedown" || event.type === "pointerdown";
+    if (pressed && target instanceof Element && target.closest("td, th") && !target.closest("button")) return false;
+    return super.stopEvent(event);
+  }
+}
+
 /** Draws a table plainly until it is live, then as the library's full table view. */
 export const lazyTableView = $view(tableSchema.node, (ctx): NodeViewConstructor => (node, view, getPos, decorations) =>
-  isLive(decorations) ? new TableNodeView(ctx, node, view, getPos) : new PlainTable(node, view, getPos),
+  isLive(decorations) ? new CaretTable(ctx, node, view, getPos) : new PlainTable(node, view, getPos),
 );
 
 export const lazyTable = [liveTablePlugin, lazyTableView].flat();
