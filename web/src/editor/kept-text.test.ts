@@ -146,6 +146,8 @@ describe("stored text through the formatted editor", () => {
     ["in a row beside a short one", shortRow, "Mon", shortRow.replace("Mon", "Monday")],
     ["in the short row", shortRow, "Tue", shortRow.replace("Tue", "Tueday")],
     ["without outer pipes", "Day | Plan\n--- | ---\nMon\nTue | Run\n", "Tue", "Day | Plan\n--- | ---\nMon\nTueday | Run\n"],
+    ["in a quotation", "> | Day     | Plan |\n> |---------|------|\n> | Mon     | Swim |\n> | Tuesday |\n", "Mon", "> | Day     | Plan |\n> |---------|------|\n> | Monday     | Swim |\n> | Tuesday |\n"],
+    ["in a list item", "- Plan:\n\n  | Day     | Plan |\n  | ------- | ---- |\n  | Mon     | Swim |\n  | Tuesday |\n", "Mon", "- Plan:\n\n  | Day     | Plan |\n  | ------- | ---- |\n  | Monday     | Swim |\n  | Tuesday |\n"],
   ])("typing in a table cell changes only its row: %s", async (_name, text, marker, expected) => {
     const opened = await open(text);
     typeAfter(opened, marker, "day");

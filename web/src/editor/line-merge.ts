@@ -214,6 +214,8 @@ export function mergeChangedLines(source: string, before: string, after: string,
   while (head < old.length && head < next.length && old[head] === next[head]) head++;
   let tail = 0;
   while (tail < old.length - head && tail < next.length - head && old[old.length - 1 - tail] === next[next.length - 1 - tail]) tail++;
+  const inTable = mergeInnerTable(lines, old, next, head, old.length - tail);
+  if (inTable !== undefined) return inTable;
   let middle = next.slice(head, next.length - tail);
   if (listStyleOf(lines[0])) {
     // The block's own item nearest to the change, of the same kind at the same depth as the editor wrote it.
@@ -235,6 +237,32 @@ export function mergeChangedLines(source: string, before: string, after: string,
   const kept = lines.slice(lines.length - tail);
   if (tail === 0 && head > 0 && middle.length === 0) lines[head - 1] = lines[head - 1].replace(/\r$/, "");
   return [...lines.slice(0, head), ...middle, ...kept].join("\n");
+}
+
+// What stands before a table's rows inside a quotation or a list item: markers and indentation.
+const innerPrefix = /^(?:[ \t]*>)*[ \t]*/;
+
+/**
+ * A table inside a quotation or list item whose rows hold every changed line (from `from`
+ * to before `to` in `old`) is merged as a top-level table is, each row keeping what stands
+ * before it. Undefined when no such table holds the change.
+ */
+function mergeInnerTable(lines: readonly string[], old: readonly string[], next: readonly string[], from: number, to: number): string | null | undefined {
+  const strip = (line: string) => line.slice(innerPrefix.exec(line)![0].length);
+  const isRow = (line: string | undefined) => line !== undefined && strip(line).includes("|") && strip(line).trim() !== "|";
+  // The header row: the nearest row at or above the change with the delimiter row under it.
+  let start = Math.min(from, lines.length - 1);
+  while (start >= 0 && isRow(lines[start]) && !delimiterRow.test(strip(lines[start + 1] ?? ""))) start--;
+  if (start < 0 || !isRow(lines[start]) || innerPrefix.exec(lines[start])![0] === "") return undefined;
+  let end = start + 2;
+  while (end < lines.length && isRow(lines[end])) end++;
+  if (from < start || to > end) return undefined;
+  const grown = next.length - old.length;
+  const merged = mergeTableRows(lines.slice(start, end).map(strip), old.slice(start, end).map(strip), next.slice(start, end + grown).map(strip));
+  if (merged === null) return null;
+  const prefixes = lines.slice(start, end).map((line) => innerPrefix.exec(line)![0]);
+  const rows = merged.split("\n").map((row, k) => prefixes[Math.min(k, prefixes.length - 1)] + row);
+  return [...lines.slice(0, start), ...rows, ...lines.slice(end)].join("\n");
 }
 
 const blankInBlock = /^[ \t>]*\r?$/;
