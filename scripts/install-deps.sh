@@ -6,7 +6,7 @@ packages=(
   cmake g++ pkg-config make clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libxxhash-dev libgtest-dev
   nodejs npm
-  xvfb xauth xdotool imagemagick webkit2gtk-driver chromium
+  xvfb xauth xdotool libxtst-dev imagemagick webkit2gtk-driver chromium
   libpoppler-glib-dev cups-daemon cups-client poppler-utils
 )
 

@@ -15,9 +15,20 @@
 // IN_PAGE=1 adds insertions made from a page script through the editor view;
 // VIEWS=rich or VIEWS=source measures one view only; KEYSTROKES=0 times the
 // open only; PHASES=1 splits each median into its phases (see phaseScript).
+// BURST=N types bursts instead: N keys at each pace of PACES (keys per second,
+// default 8,16,30) sent on a fixed schedule without waiting for the window (see
+// burstScript), in the view and then in its floor; sizes default to 100KB 300KB 1MB.
+// Sizes are named on the command line as in "300KB" or "1MB".
 // Run under X: PENRILL_BUILD=<build dir> xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" node bench/editor/keystroke-desktop.mjs [10KB 100KB 1MB]
+import { execFileSync } from "node:child_process";
+import { resolve } from "node:path";
 import { makeHome, startSession, seedSession, editorWindow, xdotool, sleep, waitFor } from "../../tests/desktop/lib/desktop.mjs";
 import { mixedMarkdown, readmeMarkdown, sizes, summary } from "./documents.mjs";
+
+const burstKeys = Number(process.env.BURST ?? 0);
+const paces = (process.env.PACES ?? "8,16,30").split(",").map(Number);
+// The key sender of this tree's build, also when PENRILL_BUILD times another tree's app.
+const keyBurstBinary = resolve(import.meta.dirname, "../../build/bench/key_burst");
 
 // A key at 1 MB takes about a second in this window, so fewer are timed there.
 const keysFor = (bytes) => Number(process.env.KEYSTROKES ?? (bytes > 512 * 1024 ? 12 : 24));
@@ -84,6 +95,30 @@ const phaseScript = `
       set(task) { onmessage.set.call(this, typeof task === "function" ? timed(task) : task); },
     });
   }`;
+
+// Records, for every keydown, the wall-clock time (the page's time origin plus
+// its clock, in ms since the epoch) of the frame after it, made as in timerScript.
+// The frame after the last key's keydown is the frame that shows its letter.
+const burstScript = `
+  if (!window.__burst) {
+    window.__burst = [];
+    addEventListener("keydown", () => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__burst.push(performance.timeOrigin + performance.now());
+      requestAnimationFrame(() => channel.port2.postMessage(null));
+    }, true);
+  }
+  window.__burst.length = 0;`;
+
+// The text before the caret in the focused text area or formatted block, as long as `arguments[0]`.
+const typedScript = `
+  const length = arguments[0];
+  const active = document.activeElement;
+  if (active instanceof HTMLTextAreaElement) return active.value.slice(Math.max(0, active.selectionStart - length), active.selectionStart);
+  const selection = getSelection();
+  let block = selection.anchorNode;
+  while (block && !(block instanceof HTMLElement && /^(P|H[1-6]|LI)$/.test(block.tagName))) block = block.parentNode;
+  return block ? block.textContent.replace(/\u00a0/g, " ").trimEnd().slice(-length) : "";`;
 
 const editableScript = {
   rich: `const area = document.querySelector(".ProseMirror");
@@ -263,6 +298,56 @@ async function timedKeys(session, window, count) {
   return [figures, `to input ${phase("input")} ms, to frame ${phase("frame")} ms, page timers/frames/messages ${phase("page")} ms`];
 }
 
+// Letters and spaces to type, different for each burst so that one burst's text is never taken for another's.
+let burstCount = 0;
+function burstText(count) {
+  const letters = "abcdefghijklmnopqrstuvwxyz";
+  const shift = 7 * burstCount++;
+  let text = "";
+  for (let i = 0; text.length < count; i++) text += i % 6 === 5 ? " " : letters[(i + shift) % letters.length];
+  return text.endsWith(" ") ? `${text.slice(0, -1)}z` : text;
+}
+
+/**
+ * Types a burst of `count` keys at `pace` keys per second into the focused window; answers the
+ * lag from the last key sent to the frame that shows its letter, and whether every letter is
+ * there in order.
+ */
+async function burst(session, window, count, pace) {
+  await session.eval(burstScript);
+  xdotool(["windowfocus", "--sync", window]);
+  await sleep(300);
+  const text = burstText(count);
+  const sent = execFileSync(keyBurstBinary, [text, String(pace)], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .map(Number);
+  const shown = await waitFor(() => session.eval("return window.__burst.length;").then((n) => n >= count), 300000, 50);
+  if (!shown.value) throw new Error(`only some of ${count} keys reached the page`);
+  const frames = await session.eval("return window.__burst.slice();");
+  const typed = await session.eval(typedScript, [text.length]);
+  return { lag: frames[count - 1] - sent[sent.length - 1], whole: typed === text };
+}
+
+/** Bursts at each pace in the view, then in its floor laid over it; rows of [what, pace, burst]. */
+async function measureBursts(session, window, mode) {
+  const rows = [];
+  const place = (floor) => session.eval(mode === "rich" ? caretInFormattedScript : caretInTextScript, [floor]);
+  for (const floor of [false, true]) {
+    if (floor) await session.eval(overlayScript, [mode === "rich" ? "formatted" : "spelling"]);
+    for (const pace of paces) {
+      await place(floor);
+      await sleep(300);
+      const what = floor ? (mode === "rich" ? "floor: contenteditable copy" : "floor: textarea, spelling on") : `${mode === "rich" ? "formatted" : "source"} view`;
+      rows.push([what, pace, await burst(session, window, burstKeys, pace)]);
+      // The view's work after the burst ends before the next one starts.
+      await session.run(settledScript);
+    }
+  }
+  await session.eval(`document.querySelector("#bench-floor")?.remove();`);
+  return rows;
+}
+
 async function waitEditable(session, mode) {
   const found = await waitFor(async () => {
     try {
@@ -318,12 +403,24 @@ async function measureView(session, window, mode, keys) {
 
 const fmt = (n) => `${n.toFixed(1)} ms`;
 
-console.log(`Typing with real keys, WebKitGTK window, caret in the middle of ${process.env.DOC === "mixed" ? "mixed Markdown" : "package READMEs"}; key down to the frame after it, ${gapMs} ms between keys`);
-console.log("| document | what | open to editable | median / p95 | ratio to floor (median) |");
-console.log("|---|---|---|---|---|");
-// Sizes to run may be named on the command line ("10KB", "1MB"); all by default.
-const chosen = process.argv.slice(2).map((a) => a.replace(/\s+/g, "").toUpperCase());
-for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen.includes(l.replace(/\s+/g, "")))) {
+const corpus = process.env.DOC === "mixed" ? "mixed Markdown" : "package READMEs";
+if (burstKeys > 0) {
+  console.log(`Bursts of ${burstKeys} real keys at a fixed pace, WebKitGTK window, caret in the middle of ${corpus}; lag from the last key sent to the frame showing its letter`);
+  console.log("| document | what | keys/s | lag after the last key | floor's lag | ratio | every letter in order |");
+  console.log("|---|---|---|---|---|---|---|");
+} else {
+  console.log(`Typing with real keys, WebKitGTK window, caret in the middle of ${corpus}; key down to the frame after it, ${gapMs} ms between keys`);
+  console.log("| document | what | open to editable | median / p95 | ratio to floor (median) |");
+  console.log("|---|---|---|---|---|");
+}
+// Sizes to run may be named on the command line ("10KB", "300KB", "1MB").
+const named = process.argv.slice(2).map((a) => {
+  const [, amount, unit] = /^([\d.]+)\s*(KB|MB)$/i.exec(a.trim()) ?? [];
+  if (!amount) throw new Error(`not a size: ${a}`);
+  return [`${amount} ${unit.toUpperCase()}`, Number(amount) * (unit.toUpperCase() === "MB" ? 1024 * 1024 : 1024)];
+});
+const burstSizes = [["100 KB", 100 * 1024], ["300 KB", 300 * 1024], ["1 MB", 1024 * 1024]];
+for (const [label, bytes] of named.length > 0 ? named : burstKeys > 0 ? burstSizes : sizes) {
   const markdown = documentFor(bytes);
   const keys = keysFor(bytes);
   const home = makeHome();
@@ -339,6 +436,19 @@ for (const [label, bytes] of sizes.filter(([l]) => chosen.length === 0 || chosen
       const settled = await session.run(settledScript);
       console.log(`| ${label} | ${mode}: open to frames coming steadily again | ${seconds(settled)} | | |`);
       const settle = bytes > 512 * 1024 ? 3000 : 1000;
+      if (burstKeys > 0) {
+        await sleep(settle);
+        try {
+          const rows = await measureBursts(session, window, mode);
+          for (const [what, pace, result] of rows.filter(([what]) => !what.startsWith("floor"))) {
+            const floor = rows.find(([other, p]) => other.startsWith("floor") && p === pace)[2];
+            console.log(`| ${label} | ${what} | ${pace} | ${fmt(result.lag)} | ${fmt(floor.lag)} | ${(result.lag / floor.lag).toFixed(2)}x | ${result.whole && floor.whole ? "yes" : `no (view ${result.whole}, floor ${floor.whole})`} |`);
+          }
+        } catch (failure) {
+          console.log(`| ${label} | ${mode} | | not measured: ${String(failure.message ?? failure).slice(0, 120)} | | | |`);
+        }
+        continue;
+      }
       const printOpenFloor = async () => {
         if (mode !== "rich") return;
         await sleep(settle);
