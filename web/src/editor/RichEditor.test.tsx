@@ -48,6 +48,11 @@ vi.mock("./formatted-editor", () => ({
 
 const { RichEditor } = await import("./RichEditor");
 const { commitHeldEdits } = await import("./held-edits");
+const { keyRestMs } = await import("./keys-rest");
+const { frameWaitLimitMs } = await import("./after-frame");
+
+/** Waits past the frame and the keys' rest, after which held text goes to the store. */
+const keysRest = () => act(() => new Promise((resolve) => setTimeout(resolve, frameWaitLimitMs + keyRestMs + 50)));
 
 afterEach(() => {
   cleanup();
@@ -74,11 +79,11 @@ describe("RichEditor", () => {
     act(() => made[0].dispatch(false));
     expect(onChange).not.toHaveBeenCalled();
     act(() => made[0].dispatch(true, "A\n\n\nB!\n"));
-    await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+    await keysRest();
     expect(onChange).toHaveBeenCalledWith("A\n\n\nB!\n");
   });
 
-  test("keys typed within one frame reach the store as one text after it, or at once when a save or close asks", async () => {
+  test("keys typed before the keys rest reach the store as one text once they rest, or at once when a save or close asks", async () => {
     const { onChange } = renderEditor();
     await act(async () => {});
     act(() => {
@@ -88,10 +93,10 @@ describe("RichEditor", () => {
     expect(onChange).not.toHaveBeenCalled();
     act(() => commitHeldEdits());
     expect(onChange.mock.calls).toEqual([["A!!\n"]]);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+    await keysRest();
     expect(onChange).toHaveBeenCalledTimes(1);
     act(() => made[0].dispatch(true, "A!!!\n"));
-    await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
+    await keysRest();
     expect(onChange.mock.calls).toEqual([["A!!\n"], ["A!!!\n"]]);
   });
 

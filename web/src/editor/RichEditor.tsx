@@ -5,7 +5,7 @@ import type { EditorView } from "@milkdown/kit/prose/view";
 import "./crepe-theme.css";
 import "./rich-editor.css";
 import { makeFormattedEditor, type FormattedEditor } from "./formatted-editor";
-import { afterNextFrame } from "./after-frame";
+import { whenKeysRest } from "./keys-rest";
 import { commitHeldEdits, holdEdit } from "./held-edits";
 import { parseForOpen, splitFrom } from "./open-parse";
 import { loadEditorFonts } from "./editor-fonts";
@@ -121,8 +121,8 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
       latest.current.onError?.(message);
     };
 
-    // The text of the latest edits, handed to the store once the frame showing them is
-    // drawn: writing the whole document per key would delay that frame. Until then the
+    // The text of the latest edits, handed to the store once the keys rest: writing the
+    // whole document per key would delay the frames of the keys after it. Until then the
     // hand-over is held, so a save, a close or leaving the page takes it first.
     let pendingHandOver: { release(): void; cancel(): void } | null = null;
     const cancelHandOver = () => {
@@ -152,7 +152,7 @@ export const RichEditor = memo(function RichEditor(props: RichEditorProps) {
           if (!tr.docChanged || tr.getMeta("addToHistory") === false) return;
           instance.edited = true;
           if (!instance.alive || pendingHandOver) return;
-          pendingHandOver = { release: holdEdit(handOver), cancel: afterNextFrame(handOver) };
+          pendingHandOver = { release: holdEdit(handOver), cancel: whenKeysRest(handOver) };
         },
       });
     };

@@ -197,8 +197,15 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         );
         for (const tab of doomed) dispatch({ type: "close-tab", id: tab.id });
       },
-      activate: (id: string) => dispatch({ type: "activate", id }),
-      cycleTab: (direction: 1 | -1) => dispatch({ type: "cycle-tab", direction }),
+      // The editor shown next starts from the store's text, so the keys it holds go in first.
+      activate: (id: string) => {
+        commitHeldEdits();
+        dispatch({ type: "activate", id });
+      },
+      cycleTab: (direction: 1 | -1) => {
+        commitHeldEdits();
+        dispatch({ type: "cycle-tab", direction });
+      },
       updateMarkdown: (id: string, markdown: string) => {
         const tab = latest.current.tabs.find((candidate) => candidate.id === id);
         if (tab && tab.markdown !== markdown) dispatch({ type: "update-markdown", id, markdown });
@@ -212,10 +219,14 @@ export function EditorProvider({ children }: { children?: ReactNode }) {
         dispatch({ type: "update-markdown", id, markdown });
       },
       toggleMode: () => {
+        commitHeldEdits();
         const tab = activeTab(latest.current);
         if (tab) dispatch({ type: "set-mode", id: tab.id, mode: tab.mode === "rich" ? "source" : "rich" });
       },
-      setMode: (id: string, mode: TabMode) => dispatch({ type: "set-mode", id, mode }),
+      setMode: (id: string, mode: TabMode) => {
+        commitHeldEdits();
+        dispatch({ type: "set-mode", id, mode });
+      },
       cycleTheme: () => {
         const index = themeCycle.indexOf(latest.current.theme);
         dispatch({ type: "set-theme", theme: themeCycle[(index + 1) % themeCycle.length] });
