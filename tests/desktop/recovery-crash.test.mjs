@@ -76,9 +76,10 @@ async function typeAndKill(home, tabName, rounds, waitMs) {
       typed.push(word.trim());
       xdotool(["type", "--delay", "15", word]);
       // The clock starts once the page holds the word: a large text area takes its keys slowly.
+      // Generous: on a loaded machine each key into a 3 MB text area takes seconds.
       const arrived = await waitFor(
         () => session.eval(`return document.querySelector("[data-testid=source-editor]").value.endsWith(arguments[0]);`, [word]),
-        20000,
+        120000,
         50,
       );
       assert.ok(arrived.value, "the typed word reached the page");
