@@ -445,7 +445,7 @@ for (const [label, bytes] of named.length > 0 ? named : burstKeys > 0 ? burstSiz
             console.log(`| ${label} | ${what} | ${pace} | ${fmt(result.lag)} | ${fmt(floor.lag)} | ${(result.lag / floor.lag).toFixed(2)}x | ${result.whole && floor.whole ? "yes" : `no (view ${result.whole}, floor ${floor.whole})`} |`);
           }
         } catch (failure) {
-          console.log(`| ${label} | ${mode} | | not measured: ${String(failure.message ?? failure).slice(0, 120)} | | | |`);
+          console.log(`| ${label} | ${mode} | | not measured: ${String(failure.message ?? failure).slice(0, 400)} | | | |`);
         }
         continue;
       }

@@ -12,8 +12,12 @@ import { afterNextFrame } from "./after-frame";
  */
 export const keyRestMs = 150;
 
-/** Longest a run of keys may hold its work, so that a crash in a long run loses little. */
-export const longestHoldMs = 2000;
+/**
+ * Longest a run of keys may hold its work, so that a crash in a long run loses
+ * little. Not much shorter: a window that has fallen behind takes each key at
+ * once after the last, and work forced into that run puts it further behind.
+ */
+export const longestHoldMs = 5000;
 
 let keys = 0;
 let watching = false;
