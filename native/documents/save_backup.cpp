@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kMagic = "penrill in-place save\n";
 
-// XXH3's output is fixed by its specification, so a record outlives the build that wrote it.
+// XXH3's output is fixed by its published format, so a record outlives the build that wrote it.
 std::uint64_t hash_of(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 void put_u64(std::string& out, std::uint64_t value) {

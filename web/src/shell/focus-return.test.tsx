@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { PrintDialog } from "../print/PrintDialog";
@@ -107,7 +107,7 @@ const cases = (Object.keys(modals) as ModalName[]).flatMap((modal) =>
 );
 
 describe("a modal gives the focus back", () => {
-  test.each(cases)("%s, over the %s view: the focus and the caret come back where they stood", (modalName, editorName) => {
+  test.each(cases)("%s, over the %s view: the focus and the caret come back where they stood", async (modalName, editorName) => {
     const { container, getByTestId, show } = renderWithModal(editorName, modalName);
     const editor = getByTestId("editor");
     editors[editorName].placeCaret(editor);
@@ -118,7 +118,8 @@ describe("a modal gives the focus back", () => {
     getSelection()?.removeAllRanges();
 
     modals[modalName].end(container);
-    expect(container.querySelector('[role="dialog"], form')).toBeNull();
+    // A print first sets the document for paper, so its dialog ends a little later.
+    await waitFor(() => expect(container.querySelector('[role="dialog"], form')).toBeNull());
     expect(document.activeElement).toBe(editor);
     expect(editors[editorName].caret(editor)).toEqual([6, 6]);
   });
