@@ -6,6 +6,7 @@
  * diagram, a quotation) moves as one, so there the reach is that block's
  * height, measured before the print.
  */
+import { styleForThisPrint } from "./print-time-style";
 
 /** The id of the style element that holds the measured reaches. */
 export const headingReachStyleId = "paper-heading-reach";
@@ -45,12 +46,5 @@ export function headingReachCss(root: ParentNode, pageHeightPx: number): string 
 
 /** Measures the reaches for a print on pages `pageHeightPx` high; they are dropped again at the next `afterprint`. */
 export function keepHeadingsWithNext(pageHeightPx: number, doc: Document = document): void {
-  doc.getElementById(headingReachStyleId)?.remove();
-  const css = headingReachCss(doc, pageHeightPx);
-  if (!css) return;
-  const style = doc.createElement("style");
-  style.id = headingReachStyleId;
-  style.textContent = css;
-  doc.head.append(style);
-  doc.defaultView?.addEventListener("afterprint", () => style.remove(), { once: true });
+  styleForThisPrint(headingReachStyleId, () => headingReachCss(doc, pageHeightPx), doc);
 }

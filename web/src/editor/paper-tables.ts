@@ -6,6 +6,7 @@
  * Which tables those are is measured before the print, against the column
  * the chosen paper and margin leave, with the print styles' table type.
  */
+import { styleForThisPrint } from "./print-time-style";
 
 /** The id of the style element that holds the rules for tables too wide for paper. */
 export const wideTablesStyleId = "paper-wide-tables";
@@ -63,12 +64,5 @@ export function wideTablesCss(root: Document, columnPx: number): string {
 
 /** Lets the tables too wide for the column break words for a print; dropped again at the next `afterprint`. */
 export function fitTablesToPaper(columnPx: number, doc: Document = document): void {
-  doc.getElementById(wideTablesStyleId)?.remove();
-  const css = wideTablesCss(doc, columnPx);
-  if (!css) return;
-  const style = doc.createElement("style");
-  style.id = wideTablesStyleId;
-  style.textContent = css;
-  doc.head.append(style);
-  doc.defaultView?.addEventListener("afterprint", () => style.remove(), { once: true });
+  styleForThisPrint(wideTablesStyleId, () => wideTablesCss(doc, columnPx), doc);
 }
