@@ -207,8 +207,10 @@ test("the guide printed without scrolling shows its formula, drawn, and its code
   mkdirSync(outDir);
   const session = await startSession(home, { PENRILL_TEST_PRINT_DIR: outDir });
   try {
+    // The seed reloads the page a moment later: wait for the new page's button, not the old one's.
+    await session.eval(`window.penrillBeforeSeed = true;`);
     await seedSession(session, { version: 1, activeIndex: 0, theme: "light", tabs: [] });
-    await until(session, `document.querySelector('[data-testid="guide-button"]')`, 30000);
+    await until(session, `!window.penrillBeforeSeed && document.querySelector('[data-testid="guide-button"]')`, 30000);
     await session.click('[data-testid="guide-button"]');
     await until(session, `document.querySelectorAll(".milkdown-code-block").length >= 2`, 60000);
     const found = await waitFor(() => xdotool(["search", "--onlyvisible", "--name", "^Guide"]).split("\n").filter(Boolean)[0], 10000, 100);
